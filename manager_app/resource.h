@@ -1,0 +1,3 @@
+#pragma once
+// Resource identifiers of Quorvane.exe.
+#define IDR_MAINFRAME 128

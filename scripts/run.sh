@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Starts Quorvane against the bundled sample catalogue, from a bare machine:
+#   scripts/run.sh
+# Installs and builds what is missing, serves samples/ on loopback, and runs
+# Quorvane.exe under Wine with the "url" switch pointing at that server. Without
+# a DISPLAY it draws on Xvfb and saves a screenshot to build/quorvane.png.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$top/build/main}
+"$top/scripts/setup.sh"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)"
+export TEST_BIN_DIR=$build WINEPREFIX=$build/wineprefix
+"$top/scripts/wine-prefix.sh" "$WINEPREFIX"
+
+state=$build/run-state
+samples=$build/samples
+python3 "$top/fixtures/make_samples.py" "$samples" 2>/dev/null || mkdir -p "$samples"
+python3 "$top/fixtures/test_server.py" start "$state" "$samples" >/dev/null
+trap 'python3 "$top/fixtures/test_server.py" stop "$state"; [ -n "${XVFB_PID:-}" ] && stop_xvfb' EXIT
+url=$(cat "$state/http/url")/update-zadudadu/3.1/wuj/updateinfo.xml
+
+source "$top/scripts/xvfb.sh"
+if [ -z "${DISPLAY:-}" ]; then
+  start_xvfb
+  ( sleep "${SHOT_AFTER:-8}"; import -window root "$build/quorvane.png" && echo "screenshot: $build/quorvane.png" ) &
+fi
+# Quorvane lives in its own program folder, as installed beside the IDE.
+app=$build/run/Quorvane
+mkdir -p "$app"
+cp "$build/bin/Quorvane.exe" "$app/"
+echo "Quorvane: catalogue $url"
+"$top/scripts/wine-run" "$app/Quorvane.exe" "-url:$url" ${QUORVANE_ARGS:-}

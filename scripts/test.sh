@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds everything and runs all tests under Wine, from a bare machine:
+#   scripts/test.sh [ctest arguments...]      e.g. scripts/test.sh -L jobs
+# Installs what is missing (scripts/setup.sh), configures and builds into
+# build/main, creates the Wine prefix, starts Xvfb for the tests that show
+# windows, and runs CTest. BUILD_DIR chooses another build folder.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$top/build/main}
+jobs=$(nproc)
+
+t0=$(date +%s)
+"$top/scripts/setup.sh"
+t1=$(date +%s)
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" >/dev/null
+fi
+cmake --build "$build" -j "$jobs"
+t2=$(date +%s)
+
+"$top/scripts/wine-prefix.sh" "$build/wineprefix"
+source "$top/scripts/xvfb.sh"
+start_xvfb
+trap stop_xvfb EXIT
+
+export WINEPREFIX=$build/wineprefix
+status=0
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@") || status=$?
+t3=$(date +%s)
+echo "times: set-up $((t1 - t0)) s, build $((t2 - t1)) s, tests $((t3 - t2)) s"
+exit $status

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Creates the Wine prefix that the tests and the run command use:
+#   wine-prefix.sh <prefix folder>
+# Chinese UI fonts, no crash dialog (a crashing test must end, not wait for a click),
+# and two extra drives T: and U: that stand for drive roots in tests.
+set -euo pipefail
+pfx=$1
+[ -f "$pfx/.ready" ] && exit 0
+mkdir -p "$(dirname "$pfx")"
+exec 9>"$pfx.lock"
+flock 9
+[ -f "$pfx/.ready" ] && exit 0
+
+export WINEPREFIX=$pfx WINEDEBUG=-all WINEARCH=win32
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+echo "== wine prefix: creating $pfx" >&2
+wineboot -i >/dev/null 2>&1
+wineserver -w
+
+reg_file=$(mktemp --suffix=.reg)
+cat > "$reg_file" <<'REG'
+Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
+"MS Shell Dlg"="WenQuanYi Micro Hei"
+"MS Shell Dlg 2"="WenQuanYi Micro Hei"
+"Tahoma"="WenQuanYi Micro Hei"
+"SimSun"="WenQuanYi Micro Hei"
+"宋体"="WenQuanYi Micro Hei"
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+
+[HKEY_CURRENT_USER\Software\Wine\DllOverrides]
+"winemenubuilder.exe"=""
+REG
+iconv -f UTF-8 -t UTF-16LE "$reg_file" | { printf '\xff\xfe'; cat; } > "$reg_file.u16"
+wine regedit /S "$(winepath -w "$reg_file.u16")" >/dev/null 2>&1
+wineserver -w
+rm -f "$reg_file" "$reg_file.u16"
+
+for d in t u; do
+  mkdir -p "$pfx/drive_$d"
+  ln -sfn "$pfx/drive_$d" "$pfx/dosdevices/$d:"
+done
+touch "$pfx/.ready"
+echo "== wine prefix: ready" >&2
