@@ -15,21 +15,23 @@ cmake --build "$build" -j "$(nproc)"
 export TEST_BIN_DIR=$build WINEPREFIX=$build/wineprefix
 "$top/scripts/wine-prefix.sh" "$WINEPREFIX"
 
+# The sample IDE tree: Quorvane in its own folder beside plug-ins, templates in
+# the parent folder, a catalogue and its archives served on loopback.
 state=$build/run-state
-samples=$build/samples
-python3 "$top/fixtures/make_samples.py" "$samples" 2>/dev/null || mkdir -p "$samples"
+samples=$build/run/served
+app=$build/run/Tovrin/Quorvane
+mkdir -p "$samples" "$app"
 python3 "$top/fixtures/test_server.py" start "$state" "$samples" >/dev/null
 trap 'python3 "$top/fixtures/test_server.py" stop "$state"; [ -n "${XVFB_PID:-}" ] && stop_xvfb' EXIT
-url=$(cat "$state/http/url")/update-zadudadu/3.1/wuj/updateinfo.xml
+base=$(cat "$state/http/url")
+python3 "$top/fixtures/make_samples.py" "$samples" "$app" "$base"
+cp "$build/bin/Quorvane.exe" "$app/"
+url=$base/update-zadudadu/3.1/wuj/updateinfo.xml
 
 source "$top/scripts/xvfb.sh"
 if [ -z "${DISPLAY:-}" ]; then
   start_xvfb
   ( sleep "${SHOT_AFTER:-8}"; import -window root "$build/quorvane.png" && echo "screenshot: $build/quorvane.png" ) &
 fi
-# Quorvane lives in its own program folder, as installed beside the IDE.
-app=$build/run/Quorvane
-mkdir -p "$app"
-cp "$build/bin/Quorvane.exe" "$app/"
 echo "Quorvane: catalogue $url"
 "$top/scripts/wine-run" "$app/Quorvane.exe" "-url:$url" ${QUORVANE_ARGS:-}
