@@ -1,5 +1,7 @@
 #include "platform/mfc/WinApp.h"
 
+#include "platform/mfc/AnsiCommandLine.h"
+
 #include <cwchar>
 
 namespace {
@@ -59,6 +61,7 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int showComm
         return -1;
     app->m_hInstance = instance;
     app->m_lpCmdLine = commandLine;
+    app->m_lpCmdLineA = SkipProgramName(GetCommandLineA());
     app->m_nCmdShow = showCommand;
 
     wchar_t path[MAX_PATH] = {};

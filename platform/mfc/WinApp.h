@@ -27,6 +27,8 @@ public:
     HINSTANCE m_hInstance = nullptr;
     // The command line after the program's own name, as the entry point hands it.
     wchar_t* m_lpCmdLine = nullptr;
+    // The same text in the ANSI code page, for programs that work in it.
+    const char* m_lpCmdLineA = nullptr;
     int m_nCmdShow = SW_SHOWNORMAL;
     // The application's name: the one given to the constructor, or else the
     // executable's file name without its extension.
