@@ -228,7 +228,7 @@ void MakeZip(const std::wstring& path, const std::vector<ZipEntrySpec>& entries)
     j << "{\"path\":" << Json(UnixPath(path)) << ",\"entries\":[";
     for (size_t i = 0; i < entries.size(); ++i) {
         const ZipEntrySpec& e = entries[i];
-        j << (i ? "," : "") << "{\"name\":" << Json(e.name) << ",\"data_hex\":" << Json(Hex(e.data))
+        j << (i ? "," : "") << "{\"name\":" << Json(e.rawName ? std::string() : e.name) << ",\"data_hex\":" << Json(Hex(e.data))
           << ",\"method\":" << Json(e.method) << ",\"date_time\":[";
         for (int k = 0; k < 6; ++k)
             j << (k ? "," : "") << e.dateTime[k];
@@ -239,6 +239,8 @@ void MakeZip(const std::wstring& path, const std::vector<ZipEntrySpec>& entries)
             j << ",\"external_attr\":" << e.externalAttr;
         if (e.badCrc)
             j << ",\"bad_crc\":true";
+        if (e.rawName)
+            j << ",\"name_hex\":" << Json(Hex(e.name));
         j << "}";
     }
     j << "]}";

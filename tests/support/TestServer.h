@@ -56,6 +56,7 @@ struct ZipEntrySpec {
     int dateTime[6] = {2020, 1, 2, 3, 4, 6};
     long long externalAttr = -1;      // -1: 0x10 for names ending in "/", else 0x20
     bool badCrc = false;              // store a CRC that does not match the data
+    bool rawName = false;             // name bytes stored as given (any code page), no UTF-8 flag
 };
 // Writes a zip archive made by Python's zipfile at `path` (any Windows path).
 void MakeZip(const std::wstring& path, const std::vector<ZipEntrySpec>& entries);

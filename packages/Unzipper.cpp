@@ -1,0 +1,380 @@
+#include "packages/Unzipper.h"
+
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Owns a file handle from CreateFileW, so that every early return closes it.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE h) : m_handle(h) {}
+    ~FileHandle() { Close(); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_handle; }
+    bool Close()
+    {
+        if (!IsOpen())
+            return true;
+        BOOL closed = CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+        return closed != FALSE;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+const size_t kMaxPathChars = MAX_PATH - 1;   // 259 characters and the terminator
+const int kMaxNameBytes = 260;
+const int kMaxCommentBytes = 255;
+const DWORD kPieceBytes = 2048;
+const DWORD kFolderAttribute = 0x10;
+
+// Bytes in the calling thread's ANSI code page to at most `maxChars` wide
+// characters plus a terminator in `out`.
+void CopyAnsiText(const char* text, wchar_t* out, size_t maxChars)
+{
+    out[0] = L'\0';
+    int length = static_cast<int>(std::strlen(text));
+    if (length == 0)
+        return;
+    int chars = MultiByteToWideChar(CP_THREAD_ACP, 0, text, length, nullptr, 0);
+    if (chars <= 0)
+        return;
+    std::vector<wchar_t> wide(chars);
+    MultiByteToWideChar(CP_THREAD_ACP, 0, text, length, wide.data(), chars);
+    size_t n = std::min(static_cast<size_t>(chars), maxChars);
+    std::memcpy(out, wide.data(), n * sizeof(wchar_t));
+    out[n] = L'\0';
+}
+
+// The path in the calling thread's ANSI code page; false when a character has no
+// exact counterpart there (a best-fit substitute could name another file).
+bool ToThreadAnsi(const std::wstring& path, std::string* out)
+{
+    BOOL usedDefault = FALSE;
+    int bytes = WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0, nullptr,
+                                    &usedDefault);
+    if (bytes <= 0 || usedDefault)
+        return false;
+    std::vector<char> narrow(bytes);
+    WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, narrow.data(), bytes, nullptr,
+                        &usedDefault);
+    if (usedDefault)
+        return false;
+    out->assign(narrow.data());
+    return true;
+}
+
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name)
+{
+    if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
+        return folder + name;
+    return folder + L"\\" + name;
+}
+
+// Names that would place a file outside the target folder: a ".." component,
+// a drive, or a leading backslash (the name arrives with "\" separators).
+bool NameLeadsOutside(const std::wstring& name)
+{
+    if (!name.empty() && name[0] == L'\\')
+        return true;
+    if (name.size() >= 2 && name[1] == L':')
+        return true;
+    size_t start = 0;
+    for (;;) {
+        size_t end = name.find(L'\\', start);
+        if (name.compare(start, end == std::wstring::npos ? std::wstring::npos : end - start, L"..") == 0)
+            return true;
+        if (end == std::wstring::npos)
+            return false;
+        start = end + 1;
+    }
+}
+
+std::wstring FullPath(const std::wstring& path)
+{
+    DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return std::wstring();
+    std::vector<wchar_t> buffer(needed + 1);
+    DWORD got = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (got == 0 || got >= buffer.size())
+        return std::wstring();
+    std::wstring full(buffer.data(), got);
+    while (!full.empty() && full.back() == L'\\')
+        full.pop_back();
+    return full;
+}
+
+// Whether Windows resolves `path` to the folder itself or to something below it.
+// The name rules above refuse the plain escapes; this also refuses the reserved
+// device names (nul.txt, CON, AUX), which resolve to devices: writing to NUL
+// would succeed and count as extracted.
+bool ResolvesInside(const std::wstring& folder, const std::wstring& path)
+{
+    std::wstring fullFolder = FullPath(folder);
+    std::wstring fullPath = FullPath(path);
+    if (fullFolder.empty() || fullPath.size() < fullFolder.size())
+        return false;
+    if (_wcsnicmp(fullPath.c_str(), fullFolder.c_str(), fullFolder.size()) != 0)
+        return false;
+    return fullPath.size() == fullFolder.size() || fullPath[fullFolder.size()] == L'\\';
+}
+
+std::wstring LastComponent(const std::wstring& name)
+{
+    size_t slash = name.rfind(L'\\');
+    return slash == std::wstring::npos ? name : name.substr(slash + 1);
+}
+
+// This minizip is built without bzip2: for such entries it would hand out the
+// compressed bytes as if they were the content, so only the two methods it
+// really decodes are let through.
+bool IsDecodedMethod(DWORD method)
+{
+    return method == 0 || method == Z_DEFLATED;
+}
+
+} // namespace
+
+CUnzipper::CUnzipper() : m_archive(nullptr)
+{
+}
+
+CUnzipper::~CUnzipper()
+{
+    CloseArchive();
+}
+
+bool CUnzipper::Unzip(const std::wstring& archivePath, const std::wstring& targetFolder, bool flatten)
+{
+    CUnzipper unzipper;
+    if (!unzipper.OpenArchive(archivePath)) {
+        unzipper.CloseArchive();
+        return false;
+    }
+    bool extracted = unzipper.ExtractAll(targetFolder, flatten);
+    unzipper.CloseArchive();
+    return extracted;
+}
+
+bool CUnzipper::OpenArchive(const std::wstring& path)
+{
+    CloseArchive();
+    if (path.empty())
+        return false;
+    wchar_t full[MAX_PATH];
+    DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH)
+        return false;
+    std::string narrow;
+    if (!ToThreadAnsi(full, &narrow))
+        return false;
+    m_archive = unzOpen(narrow.c_str());
+    return m_archive != nullptr;
+}
+
+void CUnzipper::CloseArchive()
+{
+    if (!m_archive)
+        return;
+    unzCloseCurrentFile(m_archive);
+    unzClose(m_archive);
+    m_archive = nullptr;
+}
+
+bool CUnzipper::ExtractAll(const std::wstring& targetFolder, bool flatten)
+{
+    if (!m_archive)
+        return false;
+    if (!EnsureFolder(targetFolder))
+        return false;
+    unz_global_info global;
+    if (unzGetGlobalInfo(m_archive, &global) != UNZ_OK || global.number_entry == 0)
+        return false;
+    if (!MoveToFirstEntry())
+        return false;
+    uLong extracted = 0;
+    for (;;) {
+        if (!ExtractEntry(targetFolder, flatten))
+            return false;
+        ++extracted;
+        if (!MoveToNextEntry())
+            break;
+    }
+    // The walk also stops at a damaged directory record; entries left behind
+    // there are a failed extraction, not a finished one. 0xFFFF is the count a
+    // classic end record carries when the real count did not fit.
+    return global.number_entry == 0xFFFF || extracted == global.number_entry;
+}
+
+bool CUnzipper::EntryMatches(const std::wstring& extensionFilter)
+{
+    if (extensionFilter.empty())
+        return true;
+    ZipEntryInfo info;
+    if (!ReadEntryInfo(info))
+        return false;
+    const wchar_t* extension = PathFindExtensionW(info.m_name);
+    return *extension == L'.' && _wcsicmp(extension + 1, extensionFilter.c_str()) == 0;
+}
+
+bool CUnzipper::MoveToFirstEntry(const std::wstring& extensionFilter)
+{
+    if (!m_archive || unzGoToFirstFile(m_archive) != UNZ_OK)
+        return false;
+    return EntryMatches(extensionFilter) || MoveToNextEntry(extensionFilter);
+}
+
+bool CUnzipper::MoveToNextEntry(const std::wstring& extensionFilter)
+{
+    if (!m_archive)
+        return false;
+    for (;;) {
+        if (unzGoToNextFile(m_archive) != UNZ_OK)
+            return false;
+        if (EntryMatches(extensionFilter))
+            return true;
+    }
+}
+
+bool CUnzipper::ReadEntryInfo(ZipEntryInfo& info)
+{
+    if (!m_archive)
+        return false;
+    std::memset(&info, 0, sizeof info);
+    unz_file_info entry;
+    // One spare byte each: minizip leaves a name that fills the buffer unterminated.
+    char name[kMaxNameBytes + 1] = {};
+    char comment[kMaxCommentBytes + 1] = {};
+    if (unzGetCurrentFileInfo(m_archive, &entry, name, kMaxNameBytes, nullptr, 0, comment, kMaxCommentBytes) !=
+        UNZ_OK)
+        return false;
+    CopyAnsiText(name, info.m_name, 260);
+    CopyAnsiText(comment, info.m_comment, 255);
+    info.m_versionMadeBy = entry.version;
+    info.m_versionNeeded = entry.version_needed;
+    info.m_flags = entry.flag;
+    info.m_compressionMethod = entry.compression_method;
+    info.m_dosDateTime = entry.dosDate;
+    info.m_crc32 = entry.crc;
+    info.m_compressedSize = entry.compressed_size;
+    info.m_uncompressedSize = entry.uncompressed_size;
+    info.m_internalAttributes = entry.internal_fa;
+    info.m_externalAttributes = entry.external_fa;
+    for (wchar_t* c = info.m_name; *c; ++c)
+        if (*c == L'/')
+            *c = L'\\';
+    info.m_isFolder = (info.m_externalAttributes & kFolderAttribute) != 0;
+    return true;
+}
+
+bool CUnzipper::ExtractEntry(const std::wstring& targetFolder, bool flatten)
+{
+    if (!m_archive)
+        return false;
+    if (!EnsureFolder(targetFolder))
+        return false;
+    ZipEntryInfo info;
+    if (!ReadEntryInfo(info))
+        return false;
+
+    const std::wstring name = info.m_name;
+    std::wstring outputPath = JoinPath(targetFolder, name);
+    if (outputPath.size() > kMaxPathChars || NameLeadsOutside(name) || !ResolvesInside(targetFolder, outputPath))
+        return false;
+
+    if (info.m_isFolder)
+        return EnsureFolder(outputPath);
+
+    if (flatten)
+        outputPath = JoinPath(targetFolder, LastComponent(name));
+    if (!EnsureParentFolder(outputPath))
+        return false;
+
+    FileHandle output(CreateFileW(outputPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr));
+    if (!output.IsOpen())
+        return false;
+    if (!IsDecodedMethod(info.m_compressionMethod) || unzOpenCurrentFile(m_archive) != UNZ_OK)
+        return false;
+
+    bool copied = true;
+    DWORD total = 0;   // modulo 2^32, like the size the directory records
+    char piece[kPieceBytes];
+    for (;;) {
+        int got = unzReadCurrentFile(m_archive, piece, kPieceBytes);
+        if (got == 0)
+            break;
+        DWORD written = 0;
+        if (got < 0 || !WriteFile(output.Get(), piece, static_cast<DWORD>(got), &written, nullptr) ||
+            written != static_cast<DWORD>(got)) {
+            copied = false;
+            break;
+        }
+        total += written;
+    }
+    // minizip checks the CRC only once the recorded size has been delivered, so
+    // data that ends early must be caught by its length.
+    if (total != info.m_uncompressedSize)
+        copied = false;
+    bool closed = output.Close();
+    // The CRC verdict arrives here: a mismatch means the written bytes are not
+    // the archived ones.
+    if (unzCloseCurrentFile(m_archive) != UNZ_OK)
+        copied = false;
+    if (!copied || !closed)
+        return false;
+
+    // The time first: the attributes may make the file read-only.
+    SetFileTimeFromDos(outputPath, info.m_dosDateTime);
+    SetFileAttributesW(outputPath.c_str(), info.m_externalAttributes);
+    return true;
+}
+
+bool CUnzipper::EnsureFolder(const std::wstring& folder)
+{
+    if (PathFileExistsW(folder.c_str()))
+        return true;
+    size_t slash = folder.rfind(L'\\');
+    if (slash == std::wstring::npos)
+        return true;
+    if (!EnsureFolder(folder.substr(0, slash)))
+        return false;
+    if (PathFileExistsW(folder.c_str()))
+        return true;
+    return CreateDirectoryW(folder.c_str(), nullptr) != FALSE;
+}
+
+bool CUnzipper::EnsureParentFolder(const std::wstring& filePath)
+{
+    size_t slash = filePath.rfind(L'\\');
+    if (slash == std::wstring::npos)
+        return false;
+    return EnsureFolder(filePath.substr(0, slash));
+}
+
+bool CUnzipper::SetFileTimeFromDos(const std::wstring& filePath, DWORD dosDateTime)
+{
+    FileHandle file(CreateFileW(filePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file.IsOpen())
+        return false;
+    FILETIME created, accessed, written;
+    if (!GetFileTime(file.Get(), &created, &accessed, &written))
+        return false;
+    FILETIME local, utc;
+    if (!DosDateTimeToFileTime(HIWORD(dosDateTime), LOWORD(dosDateTime), &local) ||
+        !LocalFileTimeToFileTime(&local, &utc))
+        return false;
+    if (!SetFileTime(file.Get(), &utc, &accessed, &utc))
+        return false;
+    return file.Close();
+}

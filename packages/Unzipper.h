@@ -1,0 +1,67 @@
+#pragma once
+// Unpacks a zip archive into a folder through the minizip reader: the folder
+// structure of the entry names, the recorded modification times (taken as local
+// times) and the recorded file attributes. Silent: the only answer is a bool.
+#include <windows.h>
+#include <unzip.h>
+
+#include <string>
+
+// What the archive's central directory says about one entry.
+struct ZipEntryInfo {
+    wchar_t m_name[261];          // ANSI code page of the calling thread, "/" made "\"
+    wchar_t m_comment[256];
+    DWORD m_versionMadeBy;
+    DWORD m_versionNeeded;
+    DWORD m_flags;                // general-purpose bit flags
+    DWORD m_compressionMethod;
+    DWORD m_dosDateTime;          // MS-DOS date in the high word, time in the low word
+    DWORD m_crc32;
+    DWORD m_compressedSize;
+    DWORD m_uncompressedSize;
+    DWORD m_internalAttributes;
+    DWORD m_externalAttributes;   // archives made on Windows: MS-DOS attributes in the low byte
+    bool m_isFolder;              // the MS-DOS directory attribute (0x10) is set
+};
+
+class CUnzipper {
+public:
+    CUnzipper();
+    virtual ~CUnzipper();
+    CUnzipper(const CUnzipper&) = delete;
+    CUnzipper& operator=(const CUnzipper&) = delete;
+
+    // Opens the archive, extracts every entry into `targetFolder`, closes it.
+    // True only when the archive opened and every entry was extracted. With
+    // `flatten`, files land directly in the target folder under their own names.
+    static bool Unzip(const std::wstring& archivePath, const std::wstring& targetFolder, bool flatten);
+
+    // Closes whatever is open, then opens the archive at `path`.
+    bool OpenArchive(const std::wstring& path);
+    // Safe to call when nothing is open.
+    void CloseArchive();
+
+    // Extracts every entry in central-directory order; stops at the first that fails.
+    bool ExtractAll(const std::wstring& targetFolder, bool flatten);
+
+    // Make the first or next entry current. A non-empty filter (an extension
+    // without its dot, any case) skips entries with another extension.
+    bool MoveToFirstEntry(const std::wstring& extensionFilter = std::wstring());
+    bool MoveToNextEntry(const std::wstring& extensionFilter = std::wstring());
+
+    bool ReadEntryInfo(ZipEntryInfo& info);
+    bool ExtractEntry(const std::wstring& targetFolder, bool flatten);
+
+    // Creates every missing folder of `folder`.
+    static bool EnsureFolder(const std::wstring& folder);
+    // Creates the folder that is to hold `filePath`.
+    static bool EnsureParentFolder(const std::wstring& filePath);
+    // Sets the creation and last-write times of an existing file from an MS-DOS
+    // date (high word) and time (low word) taken as local time.
+    static bool SetFileTimeFromDos(const std::wstring& filePath, DWORD dosDateTime);
+
+private:
+    bool EntryMatches(const std::wstring& extensionFilter);
+
+    unzFile m_archive;
+};
