@@ -228,7 +228,9 @@ def about_picture():
     lettering(c, "QUORVANE", name_x + 2, 20 + 2, 3, (10, 40, 60))
     lettering(c, "QUORVANE", name_x, 20, 3, (255, 255, 255))
     lettering(c, "PACKAGE MANAGER", name_x + 1, 48, 1, (200, 230, 240), spacing=2)
-    lettering(c, "TOVRIN", w - text_width("TOVRIN", 1, 2) - 8, h - 12, 1, (255, 214, 102), spacing=2)
+    # The About box shows the picture centred in a control 13 pixels smaller each
+    # way: everything that matters stays 7 pixels inside the edges.
+    lettering(c, "TOVRIN", w - text_width("TOVRIN", 1, 2) - 14, h - 18, 1, (255, 214, 102), spacing=2)
     # a thin gold rule under the name
     c.rect(name_x, 44, name_x + text_width("QUORVANE", 3), 45, (255, 214, 102))
     return c

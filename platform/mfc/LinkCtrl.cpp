@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr COLORREF kLinkColour = RGB(0, 102, 204);
+
 // The control's own messages: wParam names the field, lParam carries the text
 // (set) or a std::wstring of the caller's (get; same process only).
 constexpr UINT kSetField = WM_USER + 0x200;
@@ -105,7 +107,7 @@ void Paint(HWND window, LinkState* state)
     }
     CGdiSelection selectFont(dc, state->underlined.m_hObject);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, IsWindowEnabled(window) ? GetSysColor(COLOR_HOTLIGHT) : GetSysColor(COLOR_GRAYTEXT));
+    SetTextColor(dc, IsWindowEnabled(window) ? kLinkColour : GetSysColor(COLOR_GRAYTEXT));
     std::wstring text = WindowText(window);
     RECT textRect = client;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,

@@ -41,6 +41,17 @@ void TreeHostDialog::DoDataExchange(CDataExchange* pDX)
         DDX_Control(pDX, IDC_TREE_PLACEHOLDER, *m_tree);
 }
 
+BOOL TreeHostDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+    notifications.push_back(Notification{wParam, header->hwndFrom, header->idFrom, header->code});
+    if (forbidExpanding && (header->code == TVN_ITEMEXPANDINGW || header->code == TVN_ITEMEXPANDINGA)) {
+        *result = TRUE;
+        return TRUE;
+    }
+    return FALSE;
+}
+
 bool TreeHostDialog::Host(CColumnTreeCtrl& tree, int width, int height)
 {
     Release();
@@ -63,6 +74,8 @@ void TreeHostDialog::Release()
         ::DestroyWindow(placeholder);
     m_tree = nullptr;
     Pump();
+    notifications.clear();
+    forbidExpanding = false;
 }
 
 void HostedTreeTest::Host(int width, int height)

@@ -42,9 +42,21 @@ public:
 // shown top-level window costs Wine two seconds). Each test hosts its own tree in
 // a fresh static placeholder 1002, made as the dialog manager makes one (with the
 // dialog's font), and bound through DoDataExchange as the main dialog binds it.
+// A notification as the host dialog received it.
+struct Notification {
+    WPARAM wParam;
+    HWND from;
+    UINT_PTR id;
+    UINT code;
+};
+
 class TreeHostDialog : public CDialog {
 public:
     static TreeHostDialog& Shared();
+    // What arrived through WM_NOTIFY since the tree was hosted.
+    std::vector<Notification> notifications;
+    // The host's answer to TVN_ITEMEXPANDING (true forbids the expansion).
+    bool forbidExpanding = false;
     // Binds `tree` to a new placeholder of width x height pixels at (10, 10).
     bool Host(CColumnTreeCtrl& tree, int width, int height);
     // Destroys the placeholder and with it the tree's windows.
@@ -53,6 +65,7 @@ public:
 protected:
     TreeHostDialog();
     void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
     CColumnTreeCtrl* m_tree = nullptr;
