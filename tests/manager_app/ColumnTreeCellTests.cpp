@@ -80,6 +80,28 @@ TEST_F(ColumnTreeCells, ColumnsAreOnlyAppendedAndAtMostSixteen)
     EXPECT_EQ(Header_GetItemCount(tree.CornerHeader()), 16);
 }
 
+TEST_F(ColumnTreeCells, SettingChangeGivesBothHeadersTheGuiFontAndLaysOutAgain)
+{
+    Host(700, 300);
+    SetUpPackageColumns(tree);
+    const HFONT treeFont = reinterpret_cast<HFONT>(SendMessageW(Tree(), WM_GETFONT, 0, 0));
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(tree.Header(), WM_GETFONT, 0, 0)), treeFont)
+        << "the headers start with the tree's font";
+    EXPECT_EQ(treeFont, reinterpret_cast<HFONT>(SendMessageW(HostWindow(), WM_GETFONT, 0, 0)))
+        << "the tree has the dialog's font";
+
+    SendMessageW(tree.m_hWnd, WM_SETTINGCHANGE, 0, 0);
+    const HFONT guiFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(tree.Header(), WM_GETFONT, 0, 0)), guiFont);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(tree.CornerHeader(), WM_GETFONT, 0, 0)), guiFont);
+    RECT header;
+    GetWindowRect(tree.Header(), &header);
+    EXPECT_EQ(header.bottom - header.top, tree.HeaderHeight());
+    RECT inner;
+    GetWindowRect(Tree(), &inner);
+    EXPECT_EQ(inner.top - header.top, tree.HeaderHeight()) << "the tree starts below the header";
+}
+
 // The darkest pixels' horizontal extent in a band of a picture, or {-1, -1}.
 std::pair<int, int> InkExtent(const Picture& picture, int left, int right, int top, int bottom)
 {
