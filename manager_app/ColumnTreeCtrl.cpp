@@ -245,6 +245,14 @@ LRESULT CColumnTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ENABLE:
         OnEnable(static_cast<BOOL>(wParam));
         return 0;
+    case WM_SETFOCUS:
+        // The control is a frame around its children: the focus it is given
+        // (by the dialog manager, as the first tab stop) belongs to the rows.
+        if (m_childTree.m_hWnd != nullptr) {
+            m_childTree.SetFocus();
+            return 0;
+        }
+        break;
     default:
         if (message == DeferredLayoutMessage()) {
             RecalcLayout();

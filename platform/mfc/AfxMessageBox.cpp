@@ -22,9 +22,8 @@ UINT WithDefaultIcon(UINT type)
 
 HWND OwnerWindow(const CWinApp* app)
 {
-    if (app != nullptr && app->m_hMainWnd != nullptr && IsWindow(app->m_hMainWnd))
-        return app->m_hMainWnd;
-    return GetActiveWindow();
+    HWND main = app != nullptr ? app->GetMainWindow() : nullptr;
+    return main != nullptr ? main : GetActiveWindow();
 }
 
 } // namespace

@@ -40,9 +40,7 @@ HWND CDialog::OwnerWindow() const
     // Like the framework: a dialog without a parent belongs to the main window,
     // which is disabled while a modal one runs.
     CWinApp* app = AfxGetApp();
-    if (app != nullptr && app->m_hMainWnd != nullptr && ::IsWindow(app->m_hMainWnd))
-        return app->m_hMainWnd;
-    return nullptr;
+    return app != nullptr ? app->GetMainWindow() : nullptr;
 }
 
 INT_PTR CDialog::DoModal()

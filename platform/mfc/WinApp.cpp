@@ -1,6 +1,7 @@
 #include "platform/mfc/WinApp.h"
 
 #include "platform/mfc/AnsiCommandLine.h"
+#include "platform/mfc/Wnd.h"
 
 #include <cwchar>
 
@@ -47,6 +48,15 @@ BOOL CWinApp::OnCmdMsg(UINT id)
 
 void CWinApp::OnHelp()
 {
+}
+
+HWND CWinApp::GetMainWindow() const
+{
+    if (m_pMainWnd != nullptr && m_pMainWnd->m_hWnd != nullptr && ::IsWindow(m_pMainWnd->m_hWnd))
+        return m_pMainWnd->m_hWnd;
+    if (m_hMainWnd != nullptr && ::IsWindow(m_hMainWnd))
+        return m_hMainWnd;
+    return nullptr;
 }
 
 CWinApp* AfxGetApp()

@@ -7,6 +7,8 @@
 // The framework's standard help command.
 constexpr UINT ID_HELP = 0xE146; // 57670
 
+class CWnd;
+
 class CWinApp {
 public:
     explicit CWinApp(const wchar_t* appName = nullptr);
@@ -35,8 +37,13 @@ public:
     const wchar_t* m_pszAppName = nullptr;
     // The executable's file name without its extension.
     const wchar_t* m_pszExeName = nullptr;
-    // The window whose end ends the application (a dialog for dialog programs).
+    // The window whose end ends the application (a dialog for dialog programs):
+    // an object, which can be named before its window exists (a dialog about to
+    // run modally), or a plain handle.
+    CWnd* m_pMainWnd = nullptr;
     HWND m_hMainWnd = nullptr;
+    // The main window's handle while it has one: m_pMainWnd's, else m_hMainWnd.
+    HWND GetMainWindow() const;
 
 private:
     friend int AfxWinMain(HINSTANCE, HINSTANCE, wchar_t*, int);
