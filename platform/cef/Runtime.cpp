@@ -29,6 +29,7 @@ struct RuntimeState {
     std::thread uiThread;
     CefRefPtr<CefApp> app;
     std::vector<BrowserImpl*> browsers;   // user-interface thread only
+    bool uiThreadEnding = false;          // user-interface thread only
 };
 
 RuntimeState g_state;
@@ -99,8 +100,15 @@ void UiThreadMain(HANDLE ready, bool* started)
     SetEvent(ready);
     if (!taskWindow)
         return;
+    // The thread runs until CefShutdown ends it: a quit message that a client
+    // posts to it by mistake does not take the browsers down.
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    for (;;) {
+        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == -1 || (got == 0 && g_state.uiThreadEnding))
+            break;
+        if (got == 0)
+            continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -230,6 +238,7 @@ bool CefInitialize(const _cef_settings_t& settings, CefRefPtr<CefApp> app)
         return false;
     }
     g_state.multiThreaded = settings.multi_threaded_message_loop;
+    g_state.uiThreadEnding = false;
     g_state.testChannel = ReadTestChannelSwitch();
     g_state.app = app;
     if (g_state.multiThreaded) {
@@ -286,6 +295,7 @@ void CefShutdown()
     if (g_state.multiThreaded) {
         RunUiTask([] {
             TearDownUiThread();
+            g_state.uiThreadEnding = true;
             PostQuitMessage(0);
         });
         g_state.uiThread.join();

@@ -78,7 +78,7 @@ bool LumidorRun::SendPageCommand(const std::wstring& command) const
 
 std::wstring IdeStandInProgram()
 {
-    return ProgramFolder() + L"Tovrin IDE.exe";
+    return ProgramFolder() + L"ide\\Tovrin IDE.exe";
 }
 
 } // namespace testsupport
