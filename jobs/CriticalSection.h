@@ -14,6 +14,7 @@ public:
 
     void Enter() { EnterCriticalSection(&m_section); }
     void Leave() { LeaveCriticalSection(&m_section); }
+    bool TryEnter() { return TryEnterCriticalSection(&m_section) != FALSE; }
 
 private:
     CRITICAL_SECTION m_section;
@@ -40,6 +41,11 @@ public:
     {
         m_section.Enter();
         m_held = true;
+    }
+    bool TryLock()
+    {
+        m_held = m_section.TryEnter();
+        return m_held;
     }
 
 private:

@@ -1,21 +1,20 @@
 #pragma once
 // Atomic reads for values that other threads change with interlocked exchanges.
-// The compare-exchange is a full barrier, so every read is ordered against the
-// exchanges around it as the lazily filled event slots need.
+// Sequentially consistent: together with the exchanges (full barriers) they give
+// the order that the lazily filled event slots need, at the cost of a plain load.
 #include <windows.h>
 
 namespace async {
 
 inline LONG AtomicRead(const volatile LONG& value)
 {
-    return InterlockedCompareExchange(const_cast<volatile LONG*>(&value), 0, 0);
+    return __atomic_load_n(&value, __ATOMIC_SEQ_CST);
 }
 
 template <typename T>
 T* AtomicReadPointer(T* const volatile& pointer)
 {
-    return static_cast<T*>(InterlockedCompareExchangePointer(
-        reinterpret_cast<PVOID volatile*>(const_cast<T* volatile*>(&pointer)), nullptr, nullptr));
+    return __atomic_load_n(&pointer, __ATOMIC_SEQ_CST);
 }
 
 template <typename T>

@@ -15,6 +15,11 @@ namespace async {
 
 namespace {
 
+// How long a worker watches the empty ring before it parks: longer than a kernel
+// call to park and wake a thread costs (tens of microseconds here), short enough
+// to be nothing for a thread that then sleeps.
+const LONGLONG kWatchMicroseconds = 100;
+
 INIT_ONCE g_defaultOnce = INIT_ONCE_STATIC_INIT;
 CJobScheduler* g_default = nullptr;
 
@@ -47,6 +52,7 @@ CJobScheduler::CJobScheduler(unsigned ownThreads, unsigned maxShared, bool exitW
 
     SYSTEM_INFO info;
     GetSystemInfo(&info);
+    spinBeforeParking = info.dwNumberOfProcessors > 1;
     CThreadPool::Instance().SizeIfUnsized(info.dwNumberOfProcessors);
 }
 
@@ -77,17 +83,26 @@ CJobScheduler* CJobScheduler::GetDefault()
 void CJobScheduler::Schedule(IJob* job, bool autoDelete)
 {
     job->OnQueued(this);
-    CCriticalSectionLock guard(lock);
-    if (jobs.Empty())
-        ResetEvent(idleEvent);
-    jobs.Push(job, autoDelete);
-    if (exitWhenIdle || (jobs.Count() > 2 * threads.runningCount && threads.freeSlots != 0))
-        StartWorker();
+    CWakeList wakes;
+    {
+        CCriticalSectionLock guard(lock);
+        if (jobs.Empty())
+            ResetIdle();
+        jobs.Push(job, autoDelete);
+        if (jobs.Count() == 1)
+            queuedHint.store(true, std::memory_order_relaxed);
+        if (exitWhenIdle || (jobs.Count() > 2 * threads.runningCount && threads.freeSlots != 0)) {
+            StartWorker();
+            wakes.TakeFrom(resumed);
+        }
+    }
+    wakes.Signal();
 }
 
 bool CJobScheduler::WaitIdle()
 {
     for (;;) {
+        CWakeList wakes;
         {
             CCriticalSectionLock guard(lock);
             if (threads.runningCount == 0) {
@@ -102,9 +117,11 @@ bool CJobScheduler::WaitIdle()
                     RunQueuedHere(guard);
                     continue;
                 }
+                wakes.TakeFrom(resumed);
             }
-            ResetEvent(idleEvent);
+            ResetIdle();
         }
+        wakes.Signal();
         if (WaitForSingleObject(idleEvent, INFINITE) != WAIT_OBJECT_0)
             return false;
     }
@@ -126,6 +143,7 @@ bool CJobScheduler::StartWorker()
         --threads.idleCount;
         --threads.freeSlots;
         worker->thread->Resume();
+        resumed.Add(worker->thread);
         return true;
     }
     if (threads.ownCreatable != 0) {
@@ -137,6 +155,7 @@ bool CJobScheduler::StartWorker()
             --threads.ownCreatable;
             threads.running.push_back(worker);
             worker->thread->Resume();
+            resumed.Add(worker->thread);
             return true;
         }
         // No thread: the entry stays queued, and the next Schedule or a waiter
@@ -169,10 +188,12 @@ void CJobScheduler::AdoptSharedThread(Worker* worker)
     threads.running.push_back(worker);
     AtomicWritePointer(worker->owner, this);
     worker->thread->Resume();
+    resumed.Add(worker->thread);
 }
 
 void CJobScheduler::TakeSharedThreads()
 {
+    CWakeList wakes;
     CCriticalSectionLock guard(lock);
     threads.waitingForShared = false;
     CThreadPool& pool = CThreadPool::Instance();
@@ -185,6 +206,9 @@ void CJobScheduler::TakeSharedThreads()
         }
         AdoptSharedThread(worker);
     }
+    wakes.TakeFrom(resumed);
+    guard.Unlock();
+    wakes.Signal();
 }
 
 bool CJobScheduler::WorkerCallback(Worker* worker)
@@ -212,8 +236,18 @@ CJobScheduler::NextJob CJobScheduler::GetNextJob(Worker* worker)
     bool giveBack = false;
     {
         CCriticalSectionLock guard(lock);
-        if (jobs.Pop(next.entry))
+        if (jobs.Pop(next.entry)) {
+            NoteTaken();
             return next;
+        }
+        if (spinBeforeParking) {
+            guard.Unlock();
+            WatchForEntryThenLock(guard);
+            if (jobs.Pop(next.entry)) {
+                NoteTaken();
+                return next;
+            }
+        }
 
         worker->thread->Park();
         if (RemoveRunning(worker)) {
@@ -234,7 +268,7 @@ CJobScheduler::NextJob CJobScheduler::GetNextJob(Worker* worker)
             }
             ++threads.freeSlots;
             if (--threads.runningCount == 0)
-                SetEvent(idleEvent);
+                SignalIdle();
         }
     }
     // Outside this scheduler's lock: the pool may feed waiting schedulers from
@@ -297,6 +331,7 @@ void CJobScheduler::RunQueuedHere(CCriticalSectionLock& guard)
 
     JobEntry entry;
     while (jobs.Pop(entry)) {
+        NoteTaken();
         guard.Unlock();
         RunEntry(entry, this);
         guard.Lock();
@@ -307,7 +342,63 @@ void CJobScheduler::RunQueuedHere(CCriticalSectionLock& guard)
         ++threads.ownCreatable;
     ++threads.freeSlots;
     if (--threads.runningCount == 0)
+        SignalIdle();
+}
+
+void CJobScheduler::WatchForEntryThenLock(CCriticalSectionLock& guard)
+{
+    // Only tries the lock once an entry shows, so that the watcher never queues
+    // up behind the producer that is adding it. The clock is read only once the
+    // wait is not over at once, since most are.
+    static LONGLONG ticksPerWatch = 0;
+    LARGE_INTEGER start = {}, now;
+    for (unsigned i = 1;; ++i) {
+        if (queuedHint.load(std::memory_order_relaxed) && guard.TryLock()) {
+            if (!jobs.Empty())
+                return;
+            // Another worker took it first: go on watching.
+            guard.Unlock();
+        }
+        YieldProcessor();
+        if (i % 64 == 0) {
+            QueryPerformanceCounter(&now);
+            if (i == 64) {
+                if (ticksPerWatch == 0) {
+                    LARGE_INTEGER frequency;
+                    QueryPerformanceFrequency(&frequency);
+                    ticksPerWatch = frequency.QuadPart * kWatchMicroseconds / 1000000 + 1;
+                }
+                start = now;
+            } else if (now.QuadPart - start.QuadPart >= ticksPerWatch) {
+                break;
+            }
+            // Gives way to a producer that shares this processor.
+            SwitchToThread();
+        }
+    }
+    guard.Lock();
+}
+
+void CJobScheduler::NoteTaken()
+{
+    if (jobs.Empty())
+        queuedHint.store(false, std::memory_order_relaxed);
+}
+
+void CJobScheduler::SignalIdle()
+{
+    if (!idleSignalled) {
         SetEvent(idleEvent);
+        idleSignalled = true;
+    }
+}
+
+void CJobScheduler::ResetIdle()
+{
+    if (idleSignalled) {
+        ResetEvent(idleEvent);
+        idleSignalled = false;
+    }
 }
 
 } // namespace async

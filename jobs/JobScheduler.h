@@ -5,9 +5,11 @@
 // (while the scheduler holds borrowed ones) or, with exitWhenIdle, ends.
 #include "jobs/CriticalSection.h"
 #include "jobs/JobRing.h"
+#include "jobs/WorkerThread.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <vector>
 
 namespace async {
@@ -57,6 +59,10 @@ private:
     void LeaveSharedWaitingList();
     void StopWaitingForShared();
     void RunQueuedHere(CCriticalSectionLock& guard);
+    void WatchForEntryThenLock(CCriticalSectionLock& guard);
+    void NoteTaken();
+    void SignalIdle();
+    void ResetIdle();
     static void RunEntry(const JobEntry& entry, CJobScheduler* owner);
 
     CCriticalSection lock;
@@ -74,6 +80,21 @@ private:
     } threads;
     HANDLE idleEvent;
     bool exitWhenIdle;
+
+    // Workers resumed under the lock, to be signalled once it is released.
+    CWakeList resumed;
+
+    // Whether idleEvent is signalled now, so that it is set and reset only when
+    // its state changes: each change is a kernel call made under the lock.
+    bool idleSignalled = false;
+    // Whether the ring held entries when last changed under the lock, for a
+    // worker that watches for new entries without taking the lock. Written only
+    // when that changes, so that producer and workers do not trade its line.
+    std::atomic<bool> queuedHint{false};
+    // More than one processor: a worker that finds the ring empty watches it a
+    // moment before it parks, since parking and waking again cost far more than
+    // the wait for a producer's next entry.
+    bool spinBeforeParking;
 };
 
 } // namespace async

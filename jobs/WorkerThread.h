@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 namespace async {
 
 class CJobScheduler;
@@ -34,13 +36,18 @@ public:
     // False when the thread could not be started; such an object only needs
     // deleting.
     bool Started() const { return handle != 0; }
-    // Both are called under the lock of whoever holds the worker. Park comes before
-    // the thread decides to wait, so a Resume in between is not lost.
+    // Both are called under the lock of whoever holds the worker; Park only by
+    // the thread itself, from its step. Resume clears waitBeforeCall, which is
+    // what lets the thread go on; the signal that makes a waiting thread look
+    // again follows with SignalResumed, after the lock is released, since a
+    // kernel call under the lock would hold up every other user of it.
     void Park();
     void Resume();
+    void SignalResumed();
 
 private:
     static void __cdecl ThreadProc(void* self);
+    void WaitUntilResumed();
 
     uintptr_t handle;
     volatile LONG stop;
@@ -49,6 +56,27 @@ private:
     HANDLE wake;
     Callback callback;
     Worker* argument;
+    // Resumes whose signal is still to come; the object outlives them.
+    volatile LONG signalsDue;
+};
+
+// Threads resumed under a lock, signalled once it is released.
+class CWakeList {
+public:
+    CWakeList() = default;
+    CWakeList(const CWakeList&) = delete;
+    CWakeList& operator=(const CWakeList&) = delete;
+
+    void Add(CWorkerThread* thread);
+    // Moves the threads out of `other` (under the lock that filled it).
+    void TakeFrom(CWakeList& other);
+    void Signal();
+
+private:
+    static const int kInline = 4;
+    CWorkerThread* m_inline[kInline];
+    int m_count = 0;
+    std::vector<CWorkerThread*> m_more;
 };
 
 } // namespace async

@@ -99,4 +99,23 @@ TEST(EventPoolSlot, ThreadsRacingForOneSlotAllSeeTheOneEvent)
         pool.Release(h);
 }
 
+TEST(EventPoolTeardown, AfterTheTeardownReleaseClosesAndAcquireCreates)
+{
+    async::CEventPool pool;
+    HANDLE pooled = pool.Acquire();
+    HANDLE held = pool.Acquire();
+    pool.Release(pooled);
+    pool.Teardown();
+    EXPECT_FALSE(IsOpenHandle(pooled)) << "pooled events are closed";
+
+    pool.Release(held);
+    EXPECT_FALSE(IsOpenHandle(held)) << "given back after the teardown: closed";
+    const LONG before = async::CEventPool::CreatedCount();
+    HANDLE fresh = pool.Acquire();
+    EXPECT_NE(fresh, nullptr);
+    EXPECT_EQ(async::CEventPool::CreatedCount() - before, 1);
+    pool.Release(fresh);
+    EXPECT_FALSE(IsOpenHandle(fresh));
+}
+
 } // namespace

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -21,8 +21,8 @@ using namespace jobtest;
 namespace {
 
 const int kProducers = 3;
-const int kJobsEach = 10000;
-const int kOwners = 2;
+const int kJobsEach = 20000;
+const int kOwners = 3;
 
 struct Tally {
     // Changed with interlocked operations, read after every thread has ended.
@@ -37,11 +37,14 @@ struct Tally {
 
 class StressJob : public async::CJobBase {
 public:
-    StressJob(Tally& tally, int producer, int seq, bool onSingle)
-        : m_tally(tally), m_producer(producer), m_seq(seq), m_onSingle(onSingle)
+    StressJob(Tally& tally, int producer, int seq, bool onSingle, bool owned)
+        : m_tally(tally), m_producer(producer), m_seq(seq), m_onSingle(onSingle), m_owned(owned)
     {
     }
     int Index() const { return m_producer * kJobsEach + m_seq; }
+    // Owners get their job before it is queued, so that they act on it while it
+    // is still queued or running; they wait for this before they touch it.
+    std::atomic<bool> queued{false};
     void Run() override
     {
         if (m_onSingle) {
@@ -53,49 +56,51 @@ public:
             InterlockedDecrement(&m_tally.activeOnSingle);
         }
         InterlockedIncrement(&m_tally.runs[Index()]);
+        // Some work, so that owners often find their jobs still queued or running.
+        for (int i = m_owned ? 2000 : 100; i > 0; --i)
+            YieldProcessor();
     }
 
 private:
     Tally& m_tally;
     int m_producer, m_seq;
     bool m_onSingle;
+    bool m_owned;
 };
 
-// Jobs handed from the producers to the threads that own them.
+// Jobs handed from the producers to the threads that own them. The owners poll
+// rather than sleep, so that they reach their jobs while these are still queued
+// or running.
 class Handoff {
 public:
     void Put(StressJob* job)
     {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_jobs.push_back(job);
-        }
-        m_ready.notify_one();
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_jobs.push_back(job);
     }
-    void Close()
-    {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_closed = true;
-        }
-        m_ready.notify_all();
-    }
+    void Close() { m_closed = true; }
     StressJob* Take()
     {
-        std::unique_lock<std::mutex> guard(m_lock);
-        m_ready.wait(guard, [this] { return m_closed || !m_jobs.empty(); });
-        if (m_jobs.empty())
-            return nullptr;
-        StressJob* job = m_jobs.front();
-        m_jobs.pop_front();
-        return job;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                if (!m_jobs.empty()) {
+                    // Newest first: the job most likely to be still queued.
+                    StressJob* job = m_jobs.back();
+                    m_jobs.pop_back();
+                    return job;
+                }
+            }
+            if (m_closed)
+                return nullptr;
+            SwitchToThread();
+        }
     }
 
 private:
     std::mutex m_lock;
-    std::condition_variable m_ready;
     std::deque<StressJob*> m_jobs;
-    bool m_closed = false;
+    std::atomic<bool> m_closed{false};
 };
 
 TEST(SchedulerStress, QueueWaitCancelAndReleaseFromManyThreads)
@@ -103,6 +108,7 @@ TEST(SchedulerStress, QueueWaitCancelAndReleaseFromManyThreads)
     FinishesWithin(120000, [] {
         Tally tally;
         Handoff handoff;
+        volatile LONG unfinishedWhenTaken = 0;
         const LONG eventsBefore = async::CEventPool::CreatedCount();
         async::CJobScheduler* single = new async::CJobScheduler(1, 0, true);
         async::CJobScheduler* pair = new async::CJobScheduler(2, 0, false);
@@ -113,6 +119,10 @@ TEST(SchedulerStress, QueueWaitCancelAndReleaseFromManyThreads)
             owners.emplace_back([&] {
                 while (StressJob* job = handoff.Take()) {
                     const int index = job->Index();
+                    while (!job->queued)
+                        YieldProcessor();
+                    if (job->GetState() != async::JobState::Finished)
+                        InterlockedIncrement(&unfinishedWhenTaken);
                     switch (index % 5) {
                     case 0:
                         job->Release(false);
@@ -149,10 +159,16 @@ TEST(SchedulerStress, QueueWaitCancelAndReleaseFromManyThreads)
                     // The single-thread queue gets only jobs its worker runs, the
                     // way the package manager uses it.
                     const bool owned = target != 0 && seq % 4 == 0;
-                    StressJob* job = new StressJob(tally, p, seq, target == 0);
-                    job->Schedule(!owned, targets[target]);
+                    StressJob* job = new StressJob(tally, p, seq, target == 0, owned);
                     if (owned)
                         handoff.Put(job);
+                    job->Schedule(!owned, targets[target]);
+                    if (owned)
+                        job->queued = true;
+                    // Paced, so that owners keep up, and queues run dry and start
+                    // again now and then.
+                    if (seq % 64 == 63)
+                        Sleep(1);
                 }
             });
         }
@@ -173,6 +189,7 @@ TEST(SchedulerStress, QueueWaitCancelAndReleaseFromManyThreads)
             else if (tally.runs[i] == 0 && !tally.cancelled[i])
                 ++notRun;
         }
+        EXPECT_GT(unfinishedWhenTaken, 0) << "owners raced the workers for some of their jobs";
         EXPECT_EQ(twice, 0);
         EXPECT_EQ(notRun, 0);
         EXPECT_EQ(tally.orderFaults, 0);
