@@ -83,31 +83,8 @@ bool RenameDirectory(const std::wstring& from, const std::wstring& to)
     return ShellFileOperation(FO_RENAME, from, &to);
 }
 
-namespace {
-
-// Read-only files and folders inside a tree, made writable.
-void ClearReadOnly(const std::wstring& path)
-{
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return;
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        ForEachEntry(path, [&](const std::wstring& name, bool) {
-            ClearReadOnly(JoinPath(path, name));
-            return true;
-        });
-    }
-}
-
-} // namespace
-
 bool DeleteDirectory(const std::wstring& path)
 {
-    // Unpacked archives may hold read-only files, which the shell's delete
-    // refuses without asking when it may not ask; "delete for good" includes them.
-    ClearReadOnly(path);
     return ShellFileOperation(FO_DELETE, path, nullptr);
 }
 
@@ -192,10 +169,6 @@ void CRestorableCopy::Discard()
 {
     if (!m_backupFolderMade)
         return;
-    // The saved copies keep their files' attributes; read-only ones would stop
-    // the shell's delete.
-    for (const Replaced& r : m_replaced)
-        SetFileAttributesW(r.saved.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteDirectory(m_backupFolder);
     m_backupFolderMade = false;
 }

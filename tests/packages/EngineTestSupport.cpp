@@ -3,6 +3,7 @@
 #include "jobs/AsyncCall.h"
 #include "manager_app/QuorvaneApp.h"
 #include "packages/FileMd5.h"
+#include "packages/Folders.h"
 #include "packages/TextConversion.h"
 
 #include "ChildProcess.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace testsupport {
@@ -86,6 +88,89 @@ std::vector<RecordCopy> EngineUnderTest::Records()
     for (CPackages* record : Packages().Items())
         out.push_back(CopyRecord(record));
     return out;
+}
+
+InstallQueueGate::InstallQueueGate(CPackagesUpdater& engine) : m_open(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+{
+    new async::CAsyncCall(&engine.InstallQueue, this, &InstallQueueGate::Block);
+}
+
+InstallQueueGate::~InstallQueueGate()
+{
+    Open();
+    // The engine's queues are idle before the gate goes: the engine's owner waits.
+}
+
+void InstallQueueGate::Open()
+{
+    SetEvent(m_open);
+}
+
+void InstallQueueGate::Block()
+{
+    WaitForSingleObject(m_open, 60000);
+}
+
+std::vector<TestUpdateWindow::Operation> OperationsFrom(const std::vector<TestUpdateWindow::Operation>& ops,
+                                                        DWORD thread)
+{
+    std::vector<TestUpdateWindow::Operation> out;
+    for (const TestUpdateWindow::Operation& op : ops) {
+        if (op.callerThread == thread)
+            out.push_back(op);
+    }
+    return out;
+}
+
+DWORD ThreadThatShowed(const std::vector<TestUpdateWindow::Operation>& ops, const std::wstring& text)
+{
+    for (const TestUpdateWindow::Operation& op : ops) {
+        if (op.name == L"status" && op.text.compare(0, text.size(), text) == 0)
+            return op.callerThread;
+    }
+    return 0;
+}
+
+std::vector<std::wstring> LogLines(const std::wstring& log, const std::vector<std::wstring>& prefixes)
+{
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find(L'\n', start);
+        if (end == std::wstring::npos)
+            end = log.size();
+        std::wstring line = log.substr(start, end - start);
+        for (const std::wstring& prefix : prefixes) {
+            if (line.compare(0, prefix.size(), prefix) == 0) {
+                lines.push_back(line);
+                break;
+            }
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+void ResetProgramTree()
+{
+    const std::wstring m = GetModuleDir();
+    const std::wstring p = GetParentDir();
+    // Only ever in a program folder that RunInOwnProgramFolder made.
+    const std::wstring own = L"\\Tovrin IDE\\Quorvane\\";
+    if (m.size() < own.size() || m.compare(m.size() - own.size(), own.size(), own) != 0) {
+        ADD_FAILURE() << "not in a program folder of its own: " << Narrow(m);
+        std::fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 4);
+    }
+    for (const std::wstring& name : FolderEntries(m)) {
+        if (name != L"Quorvane.exe")
+            RemoveTree(m + name);
+    }
+    const std::wstring programFolderName = m.substr(p.size(), m.size() - p.size() - 1);
+    for (const std::wstring& name : FolderEntries(p)) {
+        if (name != programFolderName)
+            RemoveTree(p + name);
+    }
 }
 
 std::string ItemXml(const CatalogueItem& item)

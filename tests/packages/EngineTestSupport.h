@@ -51,6 +51,32 @@ private:
     std::string m_mergeText;
 };
 
+// Holds the install queue: a job that waits until Open, queued ahead of the
+// installs, so that a test can change the list between a download and its
+// install.
+class InstallQueueGate {
+public:
+    explicit InstallQueueGate(CPackagesUpdater& engine);
+    ~InstallQueueGate();
+    void Open();
+
+private:
+    void Block();
+    HANDLE m_open;
+};
+
+// The operations called from one thread, in order.
+std::vector<TestUpdateWindow::Operation> OperationsFrom(const std::vector<TestUpdateWindow::Operation>& ops,
+                                                        DWORD thread);
+// The thread that showed a status text starting with `text`, or 0.
+DWORD ThreadThatShowed(const std::vector<TestUpdateWindow::Operation>& ops, const std::wstring& text);
+// The log's lines that start with one of the prefixes, without their line feed.
+std::vector<std::wstring> LogLines(const std::wstring& log, const std::vector<std::wstring>& prefixes);
+
+// Empties the program folder M (but for the running program) and its parent P
+// (but for M), so that each case of a test starts from the same tree.
+void ResetProgramTree();
+
 // One item of a catalogue category element.
 struct CatalogueItem {
     std::string name, description, version, checksum, url;
