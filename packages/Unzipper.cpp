@@ -277,6 +277,28 @@ bool CUnzipper::ReadEntryInfo(ZipEntryInfo& info)
     return true;
 }
 
+namespace {
+// Gives an open output file the entry's times (creation and last write from the
+// DOS stamp, last access unchanged) and attributes in one call. False when the
+// platform refuses, for example attributes it does not accept; the caller then
+// takes the path-based way.
+bool StampOpenFile(HANDLE file, DWORD dosDateTime, DWORD attributes)
+{
+    FILETIME local, utc;
+    if (!DosDateTimeToFileTime(HIWORD(dosDateTime), LOWORD(dosDateTime), &local) ||
+        !LocalFileTimeToFileTime(&local, &utc))
+        return false;
+    FILE_BASIC_INFO basic = {};
+    basic.CreationTime.LowPart = utc.dwLowDateTime;
+    basic.CreationTime.HighPart = static_cast<LONG>(utc.dwHighDateTime);
+    basic.LastWriteTime = basic.CreationTime;
+    // 0 leaves the last-access time as it is; attributes of 0 would mean "keep",
+    // so an entry without any asks for the normal attribute explicitly.
+    basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof(basic)) != FALSE;
+}
+} // namespace
+
 bool CUnzipper::ExtractEntry(const std::wstring& targetFolder, bool flatten)
 {
     if (!m_archive)
@@ -326,17 +348,21 @@ bool CUnzipper::ExtractEntry(const std::wstring& targetFolder, bool flatten)
     // data that ends early must be caught by its length.
     if (total != info.m_uncompressedSize)
         copied = false;
-    bool closed = output.Close();
     // The CRC verdict arrives here: a mismatch means the written bytes are not
     // the archived ones.
     if (unzCloseCurrentFile(m_archive) != UNZ_OK)
         copied = false;
+    // Setting the stamp through the handle that is still open saves reopening
+    // every file, which costs more than its data on archives of many small files.
+    bool stamped = copied && StampOpenFile(output.Get(), info.m_dosDateTime, info.m_externalAttributes);
+    bool closed = output.Close();
     if (!copied || !closed)
         return false;
-
-    // The time first: the attributes may make the file read-only.
-    SetFileTimeFromDos(outputPath, info.m_dosDateTime);
-    SetFileAttributesW(outputPath.c_str(), info.m_externalAttributes);
+    if (!stamped) {
+        // The time first: the attributes may make the file read-only.
+        SetFileTimeFromDos(outputPath, info.m_dosDateTime);
+        SetFileAttributesW(outputPath.c_str(), info.m_externalAttributes);
+    }
     return true;
 }
 
