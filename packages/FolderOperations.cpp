@@ -72,7 +72,7 @@ std::wstring JoinPath(const std::wstring& folder, const std::wstring& name)
     return folder + L"\\" + name;
 }
 
-bool FolderExists(const std::wstring& path)
+bool IsFolder(const std::wstring& path)
 {
     DWORD attributes = GetFileAttributesW(WithoutTrailingBackslash(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -113,9 +113,10 @@ bool CRestorableCopy::SaveBeforeOverwrite(const std::wstring& target)
         m_backupFolderMade = true;
     }
     std::wstring saved = JoinPath(m_backupFolder, std::to_wstring(m_replaced.size()));
+    DWORD attributes = GetFileAttributesW(target.c_str());
     if (!CopyFileW(target.c_str(), saved.c_str(), TRUE))
         return false;
-    m_replaced.push_back({target, saved});
+    m_replaced.push_back({target, saved, attributes});
     return true;
 }
 
@@ -147,10 +148,11 @@ bool CRestorableCopy::Restore()
     bool ok = true;
     for (auto it = m_replaced.rbegin(); it != m_replaced.rend(); ++it) {
         SetFileAttributesW(it->target.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!CopyFileW(it->saved.c_str(), it->target.c_str(), FALSE)) {
+        if (CopyFileW(it->saved.c_str(), it->target.c_str(), FALSE)) {
+            SetFileAttributesW(it->target.c_str(), it->attributes);
+        } else if (GetLastError() != ERROR_SHARING_VIOLATION) {
             // A file that could not be written to was not changed either.
-            if (GetLastError() != ERROR_SHARING_VIOLATION)
-                ok = false;
+            ok = false;
         }
     }
     for (auto it = m_createdFiles.rbegin(); it != m_createdFiles.rend(); ++it) {

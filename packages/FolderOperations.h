@@ -3,6 +3,8 @@
 // shell, and a copy that can be undone for the install that has no backup
 // folder of its own. None of them shows anything: the engine reports outcomes
 // in the window's status line and never in a box of its own or of the shell.
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@ private:
     struct Replaced {
         std::wstring target;
         std::wstring saved;
+        DWORD attributes;
     };
     bool SaveBeforeOverwrite(const std::wstring& target);
 
@@ -47,4 +50,4 @@ private:
 // `folder` + "\" + `name`, without doubling a trailing backslash of `folder`.
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
 // Whether the path names an existing folder.
-bool FolderExists(const std::wstring& path);
+bool IsFolder(const std::wstring& path);

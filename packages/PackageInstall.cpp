@@ -60,7 +60,7 @@ std::wstring OutermostMissingFolder(const std::wstring& path)
 {
     std::wstring missing;
     std::wstring folder = WithoutTrailingBackslash(path);
-    while (!folder.empty() && !FolderExists(folder) && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    while (!folder.empty() && !IsFolder(folder) && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
         missing = folder;
         size_t slash = folder.rfind(L'\\');
         if (slash == std::wstring::npos)
@@ -169,7 +169,7 @@ void CPackagesUpdater::InstallFolder(CPackages* package, const std::wstring& unp
     // Whatever is in the package folder is set aside and put back on failure. A
     // package whose folder does not exist yet has nothing to set aside: it is
     // copied in, and what the failed copy made is removed again.
-    if (FolderExists(packageFolder))
+    if (IsFolder(packageFolder))
         InstallWithBackup(package, unpackFolder, packageFolder, backupFolder);
     else
         InstallWithoutBackup(package, unpackFolder, packageFolder, backupFolder);

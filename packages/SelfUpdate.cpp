@@ -103,22 +103,21 @@ void CPackagesUpdater::UpdateThread(CPackages* package)
 
 void CPackagesUpdater::ExtractCopyHelper()
 {
-    wchar_t resourceName[16];
-    swprintf(resourceName, 16, L"#%d", kCopyHelperId);
+    const std::wstring resourceName = L"#" + std::to_wstring(kCopyHelperId);
     const void* bytes = nullptr;
     DWORD size = 0;
-    if (HRSRC resource = FindResourceW(GetModuleHandleW(nullptr), resourceName, kCopyHelperType)) {
+    if (HRSRC resource = FindResourceW(GetModuleHandleW(nullptr), resourceName.c_str(), kCopyHelperType)) {
         if (HGLOBAL loaded = LoadResource(GetModuleHandleW(nullptr), resource)) {
             bytes = LockResource(loaded);
             size = bytes ? SizeofResource(GetModuleHandleW(nullptr), resource) : 0;
         }
     }
 
-    wchar_t path[MAX_PATH * 2];
-    swprintf(path, MAX_PATH * 2, L"%s\\%s", (GetModuleDir() + L"temp").c_str(), L"Pivotine.exe");
+    const std::wstring path = GetModuleDir() + L"temp" + L"\\" + L"Pivotine.exe";
     // A file that cannot be written is passed over silently: the start goes on,
     // and at close there is simply no copy helper to start.
-    FileHandle file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE)
         return;
     Sleep(100);

@@ -11,11 +11,23 @@
 
 #include <gtest/gtest.h>
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace testsupport {
+namespace {
+
+std::wstring Self()
+{
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return path;
+}
+
+} // namespace
 
 EngineUnderTest::EngineUnderTest(const std::wstring& catalogueUrl)
 {
@@ -162,8 +174,10 @@ void ResetProgramTree()
         std::fflush(stdout);
         TerminateProcess(GetCurrentProcess(), 4);
     }
+    const std::wstring self = Self();
+    const std::wstring selfName = self.substr(self.rfind(L'\\') + 1);
     for (const std::wstring& name : FolderEntries(m)) {
-        if (name != L"Quorvane.exe")
+        if (name != selfName)
             RemoveTree(m + name);
     }
     const std::wstring programFolderName = m.substr(p.size(), m.size() - p.size() - 1);
@@ -252,13 +266,6 @@ void Snapshot(const std::wstring& root, const std::wstring& relative, const std:
     FindClose(find);
 }
 
-std::wstring Self()
-{
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return path;
-}
-
 } // namespace
 
 std::map<std::wstring, std::string> TreeSnapshot(const std::wstring& folder, const std::vector<std::wstring>& excluded)
@@ -307,12 +314,12 @@ std::string Narrow(const std::wstring& wide)
     return out;
 }
 
-void RunInOwnProgramFolder(const std::string& test, const std::function<void(const std::wstring& m)>& after)
+void RunInOwnProgramFolder(const std::string& test, const std::wstring& programName)
 {
     TempDir dir(L"engine");
     const std::wstring m = dir / L"Tovrin IDE\\Quorvane\\";
     MakeFolders(m);
-    const std::wstring program = m + L"Quorvane.exe";
+    const std::wstring program = m + programName;
     ASSERT_TRUE(CopyFileW(Self().c_str(), program.c_str(), FALSE));
     ProcessResult r = RunProcess(Quote(program) + L" --gtest_also_run_disabled_tests --gtest_filter=" + Widen(test),
                                  120000, true, m);
@@ -320,8 +327,30 @@ void RunInOwnProgramFolder(const std::string& test, const std::function<void(con
     EXPECT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0u) << r.output;
     EXPECT_NE(r.output.find("[  PASSED  ] 1 test"), std::string::npos) << r.output;
-    if (after)
-        after(m);
+}
+
+std::vector<DWORD> ProcessesStartedFrom(const std::wstring& imagePath)
+{
+    std::vector<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return ids;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        if (!process)
+            continue;
+        wchar_t path[MAX_PATH * 2];
+        DWORD size = MAX_PATH * 2;
+        if (QueryFullProcessImageNameW(process, 0, path, &size) &&
+            CompareStringOrdinal(path, static_cast<int>(size), imagePath.c_str(), static_cast<int>(imagePath.size()),
+                                 TRUE) == CSTR_EQUAL)
+            ids.push_back(entry.th32ProcessID);
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return ids;
 }
 
 } // namespace testsupport

@@ -73,6 +73,9 @@ DWORD ThreadThatShowed(const std::vector<TestUpdateWindow::Operation>& ops, cons
 // The log's lines that start with one of the prefixes, without their line feed.
 std::vector<std::wstring> LogLines(const std::wstring& log, const std::vector<std::wstring>& prefixes);
 
+// The ids of the running processes started from `imagePath`.
+std::vector<DWORD> ProcessesStartedFrom(const std::wstring& imagePath);
+
 // Empties the program folder M (but for the running program) and its parent P
 // (but for M), so that each case of a test starts from the same tree.
 void ResetProgramTree();
@@ -111,9 +114,9 @@ std::string Narrow(const std::wstring& wide);
 // Runs the named test of this program (a DISABLED_ one) in a fresh process
 // started from a copy of this program at <temp>\Tovrin IDE\Quorvane\Quorvane.exe,
 // so that the engine's program folder M and its parent P are the test's own.
-// The child's assertions decide. `after` runs in the parent once the child has
-// ended, with the program folder still in place.
-void RunInOwnProgramFolder(const std::string& test, const std::function<void(const std::wstring& m)>& after = {});
+// The child's assertions decide.
+// `programName` is the copy's file name.
+void RunInOwnProgramFolder(const std::string& test, const std::wstring& programName = L"Quorvane.exe");
 
 } // namespace testsupport
 
@@ -121,4 +124,8 @@ void RunInOwnProgramFolder(const std::string& test, const std::function<void(con
 // program and runs the body in the copy.
 #define PROGRAM_FOLDER_TEST(suite, name)                                               \
     TEST(suite, name) { testsupport::RunInOwnProgramFolder(#suite "InOwnFolder.DISABLED_" #name); } \
+    TEST(suite##InOwnFolder, DISABLED_##name)
+// The same, with the copy of the program under another name than Quorvane.exe.
+#define PROGRAM_FOLDER_TEST_AS(program, suite, name)                                   \
+    TEST(suite, name) { testsupport::RunInOwnProgramFolder(#suite "InOwnFolder.DISABLED_" #name, program); } \
     TEST(suite##InOwnFolder, DISABLED_##name)
