@@ -60,7 +60,7 @@ std::wstring OutermostMissingFolder(const std::wstring& path)
 {
     std::wstring missing;
     std::wstring folder = WithoutTrailingBackslash(path);
-    while (!folder.empty() && !IsFolder(folder) && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    while (!folder.empty() && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
         missing = folder;
         size_t slash = folder.rfind(L'\\');
         if (slash == std::wstring::npos)
