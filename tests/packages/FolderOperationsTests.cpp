@@ -7,9 +7,69 @@
 
 #include <gtest/gtest.h>
 
+#include <shellapi.h>
+
+#include <cstring>
+
 using namespace testsupport;
 
 namespace {
+
+// What the folder operations ask of the shell: the program's own import of
+// SHFileOperationW is pointed at a recorder that passes every call on. The
+// shell of Wine shows no error box either way, so the flags are what shows that
+// none can ever appear.
+FILEOP_FLAGS g_lastFlags = 0;
+UINT g_lastOperation = 0;
+decltype(&SHFileOperationW) g_shellOperation = nullptr;
+
+int WINAPI RecordingShellOperation(LPSHFILEOPSTRUCTW op)
+{
+    g_lastFlags = op->fFlags;
+    g_lastOperation = op->wFunc;
+    return g_shellOperation(op);
+}
+
+class ShellOperationRecorder {
+public:
+    ShellOperationRecorder() { m_slot = Patch(reinterpret_cast<void*>(&RecordingShellOperation)); }
+    ~ShellOperationRecorder()
+    {
+        if (m_slot)
+            Write(m_slot, reinterpret_cast<void*>(g_shellOperation));
+    }
+    bool Installed() const { return m_slot != nullptr; }
+
+private:
+    static void Write(void** slot, void* value)
+    {
+        DWORD old = 0;
+        VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old);
+        *slot = value;
+        VirtualProtect(slot, sizeof(void*), old, &old);
+    }
+    static void** Patch(void* replacement)
+    {
+        auto base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+        auto dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+        auto nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        void* real = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"shell32.dll"), "SHFileOperationW"));
+        for (auto d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
+            if (_stricmp(reinterpret_cast<const char*>(base + d->Name), "shell32.dll") != 0)
+                continue;
+            for (auto slot = reinterpret_cast<void**>(base + d->FirstThunk); *slot; ++slot) {
+                if (*slot == real) {
+                    g_shellOperation = reinterpret_cast<decltype(&SHFileOperationW)>(real);
+                    Write(slot, replacement);
+                    return slot;
+                }
+            }
+        }
+        return nullptr;
+    }
+    void** m_slot = nullptr;
+};
 
 void Write(const std::wstring& path, const std::string& bytes)
 {
@@ -30,6 +90,29 @@ public:
 private:
     HANDLE m_handle;
 };
+
+TEST(FolderOperations, TheShellAsksNothingAndShowsNoErrorBox)
+{
+    TempDir dir(L"flags");
+    ShellOperationRecorder recorder;
+    ASSERT_TRUE(recorder.Installed());
+    struct Case {
+        const char* what;
+        bool (*operation)(const std::wstring&, const std::wstring&);
+        UINT shellOperation;
+    } cases[] = {
+        {"rename", [](const std::wstring& a, const std::wstring& b) { return RenameDirectory(a, b); }, FO_RENAME},
+        {"delete", [](const std::wstring& a, const std::wstring&) { return DeleteDirectory(a); }, FO_DELETE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_lastFlags = 0;
+        g_lastOperation = 0;
+        EXPECT_FALSE(c.operation(dir / L"missing", dir / L"other")) << "a failing operation";
+        EXPECT_EQ(g_lastOperation, c.shellOperation);
+        EXPECT_EQ(g_lastFlags, FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI) << "and no undo: gone for good";
+    }
+}
 
 TEST(RenameDirectory, MovesAFolderAndFailsWhereTheShellFails)
 {

@@ -369,3 +369,28 @@ PROGRAM_FOLDER_TEST(PackageInstall, FailedChecksumRecountsTheInstallButton)
 }
 
 } // namespace
+
+namespace {
+
+// What an earlier run left in the unpack folder (an unzip that failed half-way)
+// never reaches an install: the folder is emptied before the archive is unpacked.
+PROGRAM_FOLDER_TEST(PackageInstall, LeftoversOfAnEarlierUnzipNeverReachTheInstall)
+{
+    ResetProgramTree();
+    Write(M() + L"temp\\camera.unzip\\camera\\stale.txt", "left by an earlier run");
+    const std::string prefix = UniquePrefix();
+    ServedArchive archive = ServeArchive(prefix, "camera.zip", {{"camera/info.xml", "<vaqplugins/>"}});
+    EngineUnderTest e;
+    CPackages* record = e.AddRecord(L"camera", PackageCategory::AndroidPlugin, PackageState::NotInstalled, L"1.0",
+                                    M() + L"plugins\\android\\");
+    record->m_url = archive.url;
+    record->m_checksum = archive.md5;
+    record->m_selected = true;
+    e.InstallSelectedOnUiThread();
+    e.WaitIdle();
+    EXPECT_EQ(e.Records().at(0).state, PackageState::Installed);
+    EXPECT_EQ(FolderEntries(M() + L"plugins\\android\\camera"), std::vector<std::wstring>{L"info.xml"});
+    EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+}
+
+} // namespace
