@@ -7,6 +7,9 @@ set(TEST_STATE_DIR "${CMAKE_BINARY_DIR}/test-state" CACHE INTERNAL "")
 # tovrin_add_test(<name> LABEL <module> SOURCES ... [LIBS ...] [HTTP] [DISPLAY]
 #                 [TIMEOUT s] [RESOURCE_LOCK ...] [DEPENDS targets...])
 # HTTP: needs the loopback test server. DISPLAY: shows windows (needs Xvfb).
+# Tests whose checks depend on which window is active or has the focus (or that
+# move the foreground themselves) take RESOURCE_LOCK desktop_foreground: all test
+# programs share one Wine desktop, so they must not run beside each other.
 function(tovrin_add_test name)
   cmake_parse_arguments(T "HTTP;DISPLAY" "LABEL;TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK;DEPENDS" ${ARGN})
   if(NOT T_LABEL)

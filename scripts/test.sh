@@ -24,7 +24,12 @@ source "$top/scripts/xvfb.sh"
 start_xvfb
 trap stop_xvfb EXIT
 
-export WINEPREFIX=$build/wineprefix
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+# Start the Wine session (wineserver and its service processes) here, detached
+# from ctest's pipes: a session started by the first test would hold that test's
+# output pipe open until the session ends, and ctest would wait for it.
+wineserver -p >/dev/null 2>&1
+wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 status=0
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@") || status=$?
 t3=$(date +%s)

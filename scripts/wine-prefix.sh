@@ -4,19 +4,24 @@
 # Chinese UI fonts, no crash dialog (a crashing test must end, not wait for a click),
 # and two extra drives T: and U: that stand for drive roots in tests.
 set -euo pipefail
-pfx=$1
-[ -f "$pfx/.ready" ] && exit 0
+pfx=$(realpath -m "$1")
+# Bump when the settings below change: existing prefixes then take them up.
+settings_version=2
+ready() { [ "$(cat "$pfx/.ready" 2>/dev/null)" = "$settings_version" ]; }
+ready && exit 0
 mkdir -p "$(dirname "$pfx")"
 exec 9>"$pfx.lock"
 flock 9
-[ -f "$pfx/.ready" ] && exit 0
+ready && exit 0
 
 export WINEPREFIX=$pfx WINEDEBUG=-all WINEARCH=win32
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-echo "== wine prefix: creating $pfx" >&2
-wineboot -i >/dev/null 2>&1
-wineserver -w
+if [ ! -f "$pfx/system.reg" ]; then
+  echo "== wine prefix: creating $pfx" >&2
+  wineboot -i >/dev/null 2>&1
+  timeout 120 wineserver -w || true
+fi
 
 reg_file=$(mktemp --suffix=.reg)
 cat > "$reg_file" <<'REG'
@@ -32,17 +37,20 @@ Windows Registry Editor Version 5.00
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
 "ShowCrashDialog"=dword:00000000
 
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
+
 [HKEY_CURRENT_USER\Software\Wine\DllOverrides]
 "winemenubuilder.exe"=""
 REG
 iconv -f UTF-8 -t UTF-16LE "$reg_file" | { printf '\xff\xfe'; cat; } > "$reg_file.u16"
 wine regedit /S "$(winepath -w "$reg_file.u16")" >/dev/null 2>&1
-wineserver -w
+timeout 120 wineserver -w || true
 rm -f "$reg_file" "$reg_file.u16"
 
 for d in t u; do
   mkdir -p "$pfx/drive_$d"
   ln -sfn "$pfx/drive_$d" "$pfx/dosdevices/$d:"
 done
-touch "$pfx/.ready"
+echo "$settings_version" > "$pfx/.ready"
 echo "== wine prefix: ready" >&2

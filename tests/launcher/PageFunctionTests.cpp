@@ -1,0 +1,372 @@
+// The page functions as a page calls them: installation, proxy details per
+// context, moving the window, quitting, the shell, and the login.
+#include "launcher/PageFunctions.h"
+#include "launcher/UserStore.h"
+
+#include "AppDataRedirect.h"
+#include "BrowserFixture.h"
+#include "ChildProcess.h"
+#include "TestServer.h"
+
+#include <gtest/gtest.h>
+#include <shellapi.h>
+
+#include <algorithm>
+
+using namespace testsupport;
+
+namespace {
+
+const wchar_t* const kNames[] = {L"GetAllUsers",  L"UserLogin",    L"UserRegist", L"ForgetPassword",
+                                 L"MoveWindow",   L"SetProxyType", L"SetProxyInfo", L"GetProxyInfo",
+                                 L"ExistIDE",     L"WinOpenUrl",   L"OpenTovrinIDE"};
+
+// GetProxyInfo's members as "name=value;" in their order.
+std::wstring ProxyInfo(const BrowserFixture& page, CefRefPtr<CefV8Context> context = nullptr)
+{
+    cef_testing::CallResult r = cef_testing::Call(context ? context : page.Context(), L"GetProxyInfo", {});
+    if (!r.value || !r.value->IsObject())
+        return L"(no object)";
+    std::vector<CefString> keys;
+    r.value->GetKeys(keys);
+    std::wstring text;
+    for (const CefString& key : keys) {
+        CefRefPtr<CefV8Value> member = r.value->GetValue(key);
+        text += key.ToWString() + L"=" + (member->IsString() ? member->GetStringValue().ToWString() : L"?") + L";";
+    }
+    return text;
+}
+
+const wchar_t kEmptyProxyInfo[] = L"ProxyUserName=;ProxyPassWord=;ProxyAddress=;Port=;ProxyType=;";
+
+class PageFunctionTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(page.Ready()); }
+    BrowserFixture page;
+};
+
+TEST_F(PageFunctionTest, ElevenFunctionsOnTheWindowObjectInOrder)
+{
+    std::vector<CefString> keys;
+    page.Context()->GetGlobal()->GetKeys(keys);
+    ASSERT_EQ(keys.size(), 11u);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].ToWString(), kNames[i]);
+        EXPECT_TRUE(page.Context()->GetGlobal()->GetValue(keys[i])->IsFunction());
+    }
+    CefRefPtr<CefV8Value> fn = page.Context()->GetGlobal()->GetValue(L"GetAllUsers");
+    CefRefPtr<CefV8Value> result;
+    CefString exception;
+    EXPECT_FALSE(fn->GetFunctionHandler()->Execute(L"getAllUsers", nullptr, {}, result, exception))
+        << "names are exact";
+    EXPECT_EQ(result.get(), nullptr);
+}
+
+TEST_F(PageFunctionTest, FunctionsWithoutNativeWorkReturnTheirName)
+{
+    for (const wchar_t* name : {L"GetAllUsers", L"UserRegist", L"ForgetPassword"}) {
+        for (const CefV8ValueList& args : {CefV8ValueList{}, CefV8ValueList{Int(1), Str(L"x"), Num(2.5)}}) {
+            cef_testing::CallResult r = page.Call(name, args);
+            ASSERT_TRUE(r.handled);
+            ASSERT_NE(r.value.get(), nullptr);
+            EXPECT_EQ(r.value->GetStringValue().ToWString(), name);
+            EXPECT_TRUE(r.exception.empty());
+        }
+    }
+}
+
+TEST_F(PageFunctionTest, ProxyDetailsAreKeptAndReturnedInOrder)
+{
+    EXPECT_EQ(ProxyInfo(page), kEmptyProxyInfo);
+    cef_testing::CallResult set = page.Call(L"SetProxyInfo", {Str(L"user"), Str(L"\x5BC6\x7801"), Str(L"10.0.0.1"), Str(L"8080")});
+    EXPECT_TRUE(set.handled);
+    EXPECT_EQ(set.value.get(), nullptr) << "undefined";
+    EXPECT_TRUE(page.Call(L"SetProxyType", {Str(L"http")}).handled);
+    EXPECT_EQ(ProxyInfo(page), L"ProxyUserName=user;ProxyPassWord=\x5BC6\x7801;ProxyAddress=10.0.0.1;Port=8080;ProxyType=http;");
+
+    cef_testing::Reload(page.Browser());
+    EXPECT_EQ(ProxyInfo(page), kEmptyProxyInfo) << "a reload starts with empty details";
+}
+
+TEST_F(PageFunctionTest, WrongArgumentsChangeNothingAndReturnUndefined)
+{
+    page.Call(L"SetProxyInfo", {Str(L"u"), Str(L"p"), Str(L"a"), Str(L"1")});
+    page.Call(L"SetProxyType", {Str(L"t")});
+    const std::wstring before = ProxyInfo(page);
+    const struct {
+        const wchar_t* name;
+        CefV8ValueList args;
+    } calls[] = {
+        {L"SetProxyInfo", {Str(L"1"), Str(L"2"), Str(L"3")}},
+        {L"SetProxyInfo", {Str(L"1"), Str(L"2"), Str(L"3"), Str(L"4"), Str(L"5")}},
+        {L"SetProxyInfo", {Str(L"1"), Str(L"2"), Str(L"3"), Int(4)}},
+        {L"SetProxyInfo", {Str(L"1"), CefV8Value::CreateNull(), Str(L"3"), Str(L"4")}},
+        {L"SetProxyInfo", {}},
+        {L"SetProxyType", {Int(1)}},
+        {L"SetProxyType", {Str(L"a"), Str(L"b")}},
+        {L"SetProxyType", {}},
+    };
+    for (const auto& c : calls) {
+        cef_testing::CallResult r = page.Call(c.name, c.args);
+        EXPECT_TRUE(r.handled);
+        EXPECT_EQ(r.value.get(), nullptr);
+        EXPECT_TRUE(r.exception.empty()) << "no exception for the page";
+    }
+    EXPECT_EQ(ProxyInfo(page), before);
+}
+
+TEST_F(PageFunctionTest, FramesDoNotShareProxyDetails)
+{
+    CefRefPtr<CefFrame> frame = cef_testing::AddFrame(page.Browser(), L"side", page.Dir().Path() + L"startup/frame.html");
+    CefRefPtr<CefV8Context> frameContext = cef_testing::ContextOf(frame);
+    ASSERT_NE(frameContext.get(), nullptr);
+    cef_testing::Call(frameContext, L"SetProxyInfo", {Str(L"u"), Str(L"p"), Str(L"a"), Str(L"1")});
+    EXPECT_EQ(ProxyInfo(page, frameContext), L"ProxyUserName=u;ProxyPassWord=p;ProxyAddress=a;Port=1;ProxyType=;");
+    EXPECT_EQ(ProxyInfo(page), kEmptyProxyInfo);
+}
+
+TEST_F(PageFunctionTest, ExistIdePostsTheQuitMessage)
+{
+    EXPECT_TRUE(page.Call(L"ExistIDE", {Str(L"ignored")}).handled);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 0u);
+}
+
+TEST(PageFunctionsThreaded, ExistIdeReachesTheLaunchersLoopFromTheBrowsersThread)
+{
+    BrowserFixture::Options options;
+    options.multiThreaded = true;
+    BrowserFixture page(options);
+    ASSERT_TRUE(page.Ready());
+    ASSERT_NE(cef_testing::UiThreadId(), GetCurrentThreadId());
+    EXPECT_TRUE(page.Call(L"ExistIDE").handled);
+    MSG msg;
+    EXPECT_TRUE(cef_testing::PumpUntil([&] { return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE; }, 3000))
+        << "the quit message is on the main window's thread";
+}
+
+TEST(PageFunctions, MoveWindowMovesWithoutResizingReorderingOrActivating)
+{
+    BrowserFixture::Options options;
+    options.shown = true;
+    BrowserFixture page(options);
+    ASSERT_TRUE(page.Ready());
+    HWND main = page.Parent();
+    // Inactive, as it was shown: a move that activated it would make it the
+    // foreground window.
+    ASSERT_NE(GetForegroundWindow(), main);
+    const HWND behind = GetWindow(main, GW_HWNDNEXT);
+
+    RECT rect;
+    GetWindowRect(main, &rect);
+    POINT client = {0, 0};
+    ClientToScreen(main, &client);
+    EXPECT_EQ(client.x, rect.left + 1) << "a one-pixel border";
+
+    EXPECT_TRUE(page.Call(L"MoveWindow", {Int(10), Int(-20)}).handled);
+    RECT moved;
+    GetWindowRect(main, &moved);
+    EXPECT_EQ(moved.left, client.x + 10);
+    EXPECT_EQ(moved.top, client.y - 20);
+    EXPECT_EQ(moved.right - moved.left, 508);
+    EXPECT_EQ(moved.bottom - moved.top, 362);
+    EXPECT_NE(GetForegroundWindow(), main) << "not activated";
+    EXPECT_NE(GetActiveWindow(), main);
+    EXPECT_EQ(GetWindow(main, GW_HWNDNEXT), behind) << "not re-ordered";
+
+    for (const CefV8ValueList& args : {CefV8ValueList{Num(1.5), Int(1)}, CefV8ValueList{Int(1), Str(L"10")},
+                                       CefV8ValueList{Int(1)}, CefV8ValueList{Int(1), Int(2), Int(3)},
+                                       CefV8ValueList{}}) {
+        cef_testing::CallResult r = page.Call(L"MoveWindow", args);
+        EXPECT_TRUE(r.handled);
+        RECT same;
+        GetWindowRect(main, &same);
+        EXPECT_TRUE(EqualRect(&same, &moved)) << "refused: " << args.size() << " arguments";
+    }
+    EXPECT_TRUE(page.Call(L"MoveWindow", {Num(3.0), Int(0)}).handled);
+    RECT whole;
+    GetWindowRect(main, &whole);
+    EXPECT_EQ(whole.left, moved.left + 1 + 3) << "3.0 is an integer to the page";
+}
+
+// --- the shell: web addresses and the IDE ------------------------------------
+
+// Wine hands web addresses to the programs listed here; "curl" fetches the
+// address, so the loopback server sees what the shell was given. The key is
+// volatile and removed again.
+class WineBrowserIsCurl {
+public:
+    WineBrowserIsCurl()
+    {
+        DWORD disposition = 0;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &m_key,
+                            &disposition) != ERROR_SUCCESS)
+            return;
+        m_created = disposition == REG_CREATED_NEW_KEY;
+        const wchar_t value[] = L"curl";
+        RegSetValueExW(m_key, L"Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value);
+    }
+    ~WineBrowserIsCurl()
+    {
+        if (m_key)
+            RegCloseKey(m_key);
+        if (m_created)
+            RegDeleteKeyW(HKEY_CURRENT_USER, kKey);
+    }
+    bool Active() const { return m_created; }
+
+private:
+    static constexpr const wchar_t* kKey = L"Software\\Wine\\WineBrowser";
+    HKEY m_key = nullptr;
+    bool m_created = false;
+};
+
+// The current folder for the duration of a test: the shell finds the IDE there.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::wstring& folder)
+    {
+        GetCurrentDirectoryW(MAX_PATH, m_previous);
+        SetCurrentDirectoryW(folder.c_str());
+    }
+    ~CurrentFolder() { SetCurrentDirectoryW(m_previous); }
+
+private:
+    wchar_t m_previous[MAX_PATH];
+};
+
+std::wstring Wide(const std::string& ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+TEST_F(PageFunctionTest, OpenTovrinIdeStartsTheIdeFromTheCurrentFolder)
+{
+    CopyFileW((ProgramFolder() + L"ide\\Tovrin IDE.exe").c_str(), (page.Dir() / L"Tovrin IDE.exe").c_str(), FALSE);
+    CurrentFolder here(page.Dir().Path());
+    cef_testing::CallResult r = page.Call(L"OpenTovrinIDE", {Str(L"ignored")});
+    EXPECT_TRUE(r.handled);
+    EXPECT_EQ(r.value.get(), nullptr);
+    const std::wstring record = page.Dir() / L"ide-record.txt";
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(record); }, 10000));
+    std::string line;
+    WaitUntil([&] { return ReadFileBytes(record, &line) && line.find('\n') != std::string::npos; }, 3000);
+    EXPECT_NE(line.find("Tovrin IDE.exe"), std::string::npos) << line;
+    EXPECT_EQ(line.substr(line.size() - 10), " -lumidor\n") << line;
+    EXPECT_TRUE(IsWindow(page.Parent())) << "the launcher keeps running";
+}
+
+TEST_F(PageFunctionTest, WinOpenUrlHandsOnlyWebAddressesToTheShell)
+{
+    WineBrowserIsCurl curl;
+    ASSERT_TRUE(curl.Active());
+    const std::string prefix = UniquePrefix();
+
+    // Addresses that must never reach the shell: a program, a local file, other schemes.
+    const std::wstring recorder = page.Dir() / L"run-me.exe";
+    CopyFileW((ProgramFolder() + L"ide\\Tovrin IDE.exe").c_str(), recorder.c_str(), FALSE);
+    std::wstring fileUrl = L"file:///" + recorder;
+    for (wchar_t& c : fileUrl)
+        if (c == L'\\')
+            c = L'/';
+    for (const std::wstring& refused :
+         {recorder, fileUrl, std::wstring(L"run-me.exe"), std::wstring(L"javascript:alert(1)"),
+          std::wstring(L"mailto:someone@example.com"), std::wstring(L""), std::wstring(L"http://"),
+          Wide(ServerUrl() + prefix + "/quoted\" --and-more"), Wide(ServerUrl() + prefix + "/with space")}) {
+        CurrentFolder here(page.Dir().Path());
+        cef_testing::CallResult r = page.Call(L"WinOpenUrl", {Str(refused)});
+        EXPECT_TRUE(r.handled);
+        EXPECT_EQ(r.value.get(), nullptr);
+    }
+    // Wrong arguments do nothing either.
+    page.Call(L"WinOpenUrl", {Int(1)});
+    page.Call(L"WinOpenUrl", {Str(Wide(ServerUrl() + prefix + "/two")), Str(L"x")});
+
+    // Web addresses do, in any letter case of the scheme.
+    page.Call(L"WinOpenUrl", {Str(Wide(ServerUrl() + prefix + "/opened?q=1"))});
+    std::string upper = ServerUrl() + prefix + "/upper";
+    upper.replace(0, 4, "HTTP");
+    page.Call(L"WinOpenUrl", {Str(Wide(upper))});
+
+    auto targets = [&] {
+        std::vector<std::string> seen;
+        for (const RecordedRequest& request : Requests(prefix))
+            seen.push_back(request.target);
+        return seen;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return targets().size() >= 2; }, 15000)) << "the shell opened the web addresses";
+    Sleep(500);   // anything refused would have arrived by now as well
+    std::vector<std::string> seen = targets();
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{prefix + "/opened?q=1", prefix + "/upper"}));
+    EXPECT_FALSE(FileExists(page.Dir() / L"ide-record.txt")) << "the program was never started";
+}
+
+// --- the login --------------------------------------------------------------
+
+TEST(PageFunctionsChild, DISABLED_UserLoginAgainstTheSignOnServer)
+{
+    // argv: ... <application data> <base url> <proxy port>
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    ASSERT_GE(argc, 6);
+    AppDataRedirect appData(argv[argc - 3]);
+    ASSERT_TRUE(appData.Active());
+    g_signOnBaseUrl = CefString(argv[argc - 2]).ToString();
+    const std::wstring proxyPort = argv[argc - 1];
+
+    BrowserFixture page;
+    ASSERT_TRUE(page.Ready());
+    cef_testing::CallResult r = page.Call(L"UserLogin", {Str(L"\x738B\x5C0F\x660E"), Str(L"pass word")});
+    ASSERT_TRUE(r.handled);
+    ASSERT_NE(r.value.get(), nullptr);
+    EXPECT_EQ(r.value->GetStringValue().ToWString(), L"true");
+
+    // Through the proxy the page gave (the loopback server answers as one).
+    page.Call(L"SetProxyInfo", {Str(L"pu"), Str(L"pp"), Str(L"127.0.0.1"), Str(proxyPort)});
+    r = page.Call(L"UserLogin", {Str(L"proxied"), Str(L"secret")});
+    ASSERT_NE(r.value.get(), nullptr);
+    EXPECT_EQ(r.value->GetStringValue().ToWString(), L"true");
+
+    r = page.Call(L"UserLogin", {Str(L"only one")});
+    EXPECT_TRUE(r.handled);
+    EXPECT_EQ(r.value.get(), nullptr) << "nothing to log in with";
+    LocalFree(argv);
+}
+
+TEST(PageFunctions, UserLoginGivesTrueAndRemembersTheUser)
+{
+    const std::string prefix = UniquePrefix();
+    ScriptedReply ticket;
+    ticket.path = prefix + "/v1/tickets/";
+    ticket.status = 201;
+    ticket.headers = {{"Location", ServerUrl() + prefix + "/v1/tickets/TGT-1"}};
+    Script(ticket);
+    TempDir appData(L"appdata");
+    const std::wstring folder = appData.Path().substr(0, appData.Path().size() - 1);
+    const std::string port = ServerUrl().substr(ServerUrl().rfind(':') + 1);
+
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    ProcessResult run = RunProcess(Quote(self) + L" --gtest_also_run_disabled_tests"
+                                                 L" --gtest_filter=PageFunctionsChild.DISABLED_UserLoginAgainstTheSignOnServer " +
+                                       Quote(folder) + L" " + Quote(Wide(ServerUrl() + prefix)) + L" " + Wide(port),
+                                   60000);
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+
+    std::vector<RecordedRequest> requests = Requests(prefix);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, prefix + "/v1/tickets/");
+    EXPECT_EQ(requests[0].body, "username=%E7%8E%8B%E5%B0%8F%E6%98%8E&password=pass%20word");
+    EXPECT_EQ(requests[1].target, ServerUrl() + prefix + "/v1/tickets/") << "sent to the proxy: absolute target";
+
+    // The last successful login is the one remembered.
+    const std::wstring store = appData / L"Tovrin\\Tovrin User\\";
+    EXPECT_EQ(ReadFileBytes(store + L"username.properties"), "proxied");
+    EXPECT_EQ(ReadFileBytes(store + L"save.config"), "secret");
+}
+
+} // namespace
