@@ -95,5 +95,5 @@ done
 o=$(best "${ours[@]}"); c=$(best "${copies[@]}"); t=$(best "${theirs[@]}")
 python3 -c "
 o, c, t, mb = $o, $c, $t, $mb
-print('UnZipFileThread %.3f s %.1f MB/s ($split) | CopyDirectory alone %.3f s %.1f MB/s | cp -r %.3f s %.1f MB/s | ratio install %.2f, copy %.2f' % (o, mb / o, c, mb / c, t, mb / t, t / o, t / c))"
+print('UnZipFileThread %.3f s %.1f MB/s ($split) | CopyDirectory alone %.3f s %.1f MB/s | cp -r %.3f s %.1f MB/s | ratio install %.3f, copy %.3f' % (o, mb / o, c, mb / c, t, mb / t, t / o, t / c))"
 rm -rf "$work/copy-ours" "$work/copy-cp" "$work/prog"
