@@ -10,3 +10,5 @@
 #define IDB_ABOUT_PICTURE 134
 // The About box's link to the maker's web site.
 #define IDC_ABOUT_LINK 1013
+// Pivotine.exe, the copy helper of the self-update (type "BIN").
+#define IDR_COPY_HELPER 135
