@@ -23,3 +23,5 @@
 #define ID_MENU_ABOUT 32772
 #define ID_MENU_SHOW_NEW 32773
 #define ID_MENU_SHOW_INSTALLED 32774
+// Pivotine.exe, the copy helper of the self-update (type "BIN").
+#define IDR_COPY_HELPER 135

@@ -1,0 +1,87 @@
+// The catalogue fetch: one HTTP GET of the catalogue URL into memory, the XML
+// well-formedness check, then the merge (CatalogueMerge.cpp) on the same worker.
+#include "packages/PackagesUpdater.h"
+
+#include "manager_app/QuorvaneApp.h"
+#include "packages/DebugLog.h"
+#include "packages/TextConversion.h"
+
+#include <curl/curl.h>
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+size_t WriteMemoryCallback(void* contents, size_t size, size_t nmemb, void* userp)
+{
+    CatalogueBuffer* buffer = static_cast<CatalogueBuffer*>(userp);
+    const size_t kMax = std::numeric_limits<uint32_t>::max();
+    // A piece whose size, or the block it would need, cannot even be counted is
+    // as unplaceable as one that realloc refuses.
+    bool countable = size == 0 || nmemb <= kMax / size;
+    size_t n = countable ? size * nmemb : 0;
+    char* grown = nullptr;
+    if (countable && n < kMax - buffer->size)
+        grown = static_cast<char*>(std::realloc(buffer->data, static_cast<size_t>(buffer->size) + n + 1));
+    if (grown == nullptr) {
+        std::printf("not enough memory (realloc returned NULL)\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    buffer->data = grown;
+    std::memcpy(buffer->data + buffer->size, contents, n);
+    buffer->size += static_cast<uint32_t>(n);
+    buffer->data[buffer->size] = '\0';
+    return n;
+}
+
+void CPackagesUpdater::FetchXmlFile()
+{
+    CatalogueBuffer buffer;
+    buffer.data = static_cast<char*>(std::malloc(1));
+    buffer.size = 0;
+    if (buffer.data)
+        buffer.data[0] = '\0';
+
+    curl_global_init(CURL_GLOBAL_ALL);
+    // Not tested: without a handle every call below fails with libcurl's
+    // bad-argument error, and that failure is what gets logged.
+    CURL* curl = curl_easy_init();
+    const std::wstring url = GetCatalogueUrl();
+    DebugLog(theApp.m_hConsole, L"FetchXmlFile: %s\n", url.c_str());
+
+    const std::string ansiUrl = WideToAnsi(url);
+    curl_easy_setopt(curl, CURLOPT_URL, ansiUrl.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteMemoryCallback);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl-agent/1.0");
+
+    CURLcode result = buffer.data ? curl_easy_perform(curl) : CURLE_OUT_OF_MEMORY;
+    if (result != CURLE_OK) {
+        const std::wstring error = AnsiToWide(std::string(curl_easy_strerror(result)));
+        DebugLog(theApp.m_hConsole, L"curl_easy_perform() failed: %s\n", error.c_str());
+    } else {
+        // Whatever the status, the body is what gets checked.
+        ValidateXML(buffer.data);
+    }
+
+    curl_easy_cleanup(curl);
+    curl_global_cleanup();
+    std::free(buffer.data);
+}
+
+void CPackagesUpdater::ValidateXML(const char* text)
+{
+    TiXmlDocument document;
+    document.Parse(text, nullptr, TIXML_ENCODING_UNKNOWN);
+    if (document.Error()) {
+        const std::wstring error = AnsiToWide(std::string(document.ErrorDesc()));
+        DebugLog(theApp.m_hConsole, L"ValidateXML: %s\n", error.c_str());
+        return;
+    }
+    const std::wstring url = GetCatalogueUrl();
+    DebugLog(theApp.m_hConsole, L"ValidateXML: %s\n", url.c_str());
+    ParseXML(text);
+}

@@ -1,0 +1,90 @@
+// The package download job: one package's archive from its URL into the temp
+// folder, the progress bar following the transfer, then its install job queued
+// on the install queue, whether or not the transfer succeeded.
+#include "packages/PackagesUpdater.h"
+
+#include "jobs/AsyncCall.h"
+#include "manager_app/QuorvaneApp.h"
+#include "packages/DebugLog.h"
+#include "packages/Folders.h"
+#include "packages/PackageList.h"
+#include "packages/PackagePaths.h"
+#include "packages/TextConversion.h"
+
+#define CURL_DISABLE_DEPRECATION
+#include <curl/curl.h>
+
+#include <cstdio>
+
+int OnDownloadProgress(void* clientp, double dltotal, double dlnow, double ultotal, double ulnow)
+{
+    DownloadProgress* progress = static_cast<DownloadProgress*>(clientp);
+    // While the total is unknown (or the body has no length) the bar stays at 0.
+    int position = dltotal > 0 ? static_cast<int>(dlnow * 100.0 / dltotal) : 0;
+    // libcurl calls back many times a second; the window hears only of changes.
+    if (position != progress->lastPosition) {
+        progress->lastPosition = position;
+        progress->dialog->SetProgressPos(position);
+    }
+    return 0;
+}
+
+void CPackagesUpdater::DownLoadFileThread(CPackages* package)
+{
+    std::wstring name;
+    std::wstring url;
+    {
+        CPackageList::Lock hold(Dialog->Packages());
+        name = package->GetName();
+        url = package->GetUrl();
+    }
+    DebugLog(theApp.m_hConsole, L"DownLoadFileThread %s: %s\n", name.c_str(), url.c_str());
+
+    // Released by this package's install job, once it is done with the archive
+    // and the unpack folder.
+    m_archiveClaims.Acquire(name);
+
+    curl_global_init(CURL_GLOBAL_ALL);
+    CURL* curl = curl_easy_init();
+    if (curl) {
+        CreateDirectoryPath(TempFolder());
+        FILE* archive = nullptr;
+        if (IsUsableFileName(name))
+            archive = std::fopen(WideToAnsi(ArchivePath(name)).c_str(), "wb");
+
+        DownloadProgress progress = {Dialog, -1};
+        const std::string ansiUrl = WideToAnsi(url);
+        curl_easy_setopt(curl, CURLOPT_URL, ansiUrl.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, archive);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_PROGRESSFUNCTION, OnDownloadProgress);
+        curl_easy_setopt(curl, CURLOPT_PROGRESSDATA, &progress);
+        // Each socket read costs a fixed price on Windows (and far more under
+        // Wine): libcurl's 16 KiB default caps a package download near 50 MB/s
+        // on loopback, its largest buffer lets it run at what the disk takes.
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(CURL_MAX_READ_SIZE));
+
+        Dialog->SetStatusText(L"正在更新" + name + L"...");
+
+        if (archive) {
+            CURLcode result = curl_easy_perform(curl);
+            if (result != CURLE_OK) {
+                const std::wstring error = AnsiToWide(std::string(curl_easy_strerror(result)));
+                DebugLog(theApp.m_hConsole, L"curl_easy_perform() failed: %s\n", error.c_str());
+            }
+            std::fclose(archive);
+        }
+        curl_easy_cleanup(curl);
+    }
+    curl_global_cleanup();
+
+    new async::CAsyncCall(&InstallQueue, this, &CPackagesUpdater::UnZipFileThread, package);
+
+    // The running job was taken off the queue before it started: nothing
+    // waiting means this was the last download of the batch.
+    if (DownloadQueue.GetWaitingCount() == 0) {
+        Dialog->EnableInstallAndCancel();
+        Dialog->SetStatusText(L"更新成功");
+        SetInstallButton(Dialog, L"安装更新", false);
+    }
+}

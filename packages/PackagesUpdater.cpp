@@ -1,0 +1,85 @@
+// The engine's own operations: its start, the count and the queueing of the
+// selected packages, and its end.
+//
+// Sharing the package list. The UI thread and the two queue workers all read
+// and write the list and its records; every access, on any thread, holds the
+// list's one lock (CPackageList::Lock) for the access alone: a job copies what
+// it needs under the lock and lets go before it logs, transfers, touches files
+// or calls the window. No window operation is ever called with the lock held,
+// and nothing that holds the lock waits for anything but the lock, so a worker
+// waiting in a window operation for the UI thread can never be what the UI
+// thread waits for.
+#include "packages/PackagesUpdater.h"
+
+#include "jobs/AsyncCall.h"
+#include "manager_app/QuorvaneApp.h"
+#include "packages/Folders.h"
+#include "packages/PackageList.h"
+#include "packages/PackagePaths.h"
+
+#include <vector>
+
+CPackagesUpdater::CPackagesUpdater(IUpdateWindow* dialog)
+    : DownloadQueue(1, 0, true), InstallQueue(1, 0, true), Dialog(dialog), UpdaterPackage(nullptr)
+{
+}
+
+CPackagesUpdater::~CPackagesUpdater()
+{
+    // A running download still queues its install, so the download queue must
+    // be idle before the install queue can be.
+    WaitUntilIdle();
+}
+
+void CPackagesUpdater::WaitUntilIdle()
+{
+    DownloadQueue.WaitIdle();
+    InstallQueue.WaitIdle();
+}
+
+void CPackagesUpdater::Start()
+{
+    new async::CAsyncCall(&DownloadQueue, this, &CPackagesUpdater::FetchXmlFile);
+    CreateDirectoryPath(TempFolder());
+    ExtractCopyHelper();
+}
+
+int CPackagesUpdater::CountSelected()
+{
+    CPackageList& packages = Dialog->Packages();
+    CPackageList::Lock hold(packages);
+    int count = 0;
+    for (const CPackages* record : packages.Items()) {
+        if (!record->m_url.empty() && record->m_selected)
+            ++count;
+    }
+    return count;
+}
+
+void CPackagesUpdater::InstallSelected()
+{
+    // The list, not the tree: a ticked package that the filter hides is queued
+    // too. Queued with the lock let go.
+    std::vector<CPackages*> selected;
+    {
+        CPackageList& packages = Dialog->Packages();
+        CPackageList::Lock hold(packages);
+        for (CPackages* record : packages.Items()) {
+            if (record->m_selected && !record->m_url.empty())
+                selected.push_back(record);
+        }
+    }
+    for (CPackages* record : selected)
+        new async::CAsyncCall(&DownloadQueue, this, &CPackagesUpdater::DownLoadFileThread, record);
+}
+
+void SetInstallButton(IUpdateWindow* dialog, const std::wstring& caption, bool enable)
+{
+    dialog->EnableInstallButton(enable);
+    dialog->SetInstallButtonText(caption);
+}
+
+std::wstring GetCatalogueUrl()
+{
+    return theApp.m_catalogueUrl;
+}

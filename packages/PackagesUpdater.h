@@ -1,0 +1,122 @@
+#pragma once
+// The update engine: the two job queues on which all network and disk work of
+// Quorvane runs, the catalogue fetch and merge, the package downloads and
+// installs, and the self-update. It lives inside the main window and reaches it
+// only through IUpdateWindow (UpdateWindow.h); the package list it shares with
+// the window is the window's CPackageList (PackageList.h).
+#include "jobs/JobScheduler.h"
+#include "packages/ArchiveClaims.h"
+#include "packages/Packages.h"
+#include "packages/UpdateWindow.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class TiXmlDocument;
+
+class CPackagesUpdater {
+public:
+    // The window holds the engine and outlives it.
+    explicit CPackagesUpdater(IUpdateWindow* dialog);
+    // Waits until both queues are idle (downloads first, since they queue the
+    // installs), then destroys the install queue and the download queue. The
+    // jobs call the window while they run, so the UI thread must not get here
+    // while a job may still be running: see WaitUntilIdle.
+    ~CPackagesUpdater();
+    CPackagesUpdater(const CPackagesUpdater&) = delete;
+    CPackagesUpdater& operator=(const CPackagesUpdater&) = delete;
+
+    // --- called by the window, on the UI thread ---------------------------
+    // Queues the catalogue fetch, creates the temp folder, writes Pivotine there.
+    void Start();
+    // Selected packages that have something to download (also called by the
+    // install job after a failed install).
+    int CountSelected();
+    // Queues one download per selected package with a URL, in list order.
+    void InstallSelected();
+    // At close: starts Pivotine when a newer Quorvane was downloaded and its MD5
+    // matches the catalogue.
+    void LaunchSelfUpdate();
+    // Blocks until no job is queued or running on either queue. Call it from a
+    // thread other than the UI thread (the jobs' window operations wait for the
+    // UI thread), or from the UI thread only once it is known that no job runs.
+    void WaitUntilIdle();
+
+    // --- the jobs and their parts -----------------------------------------
+    // Catalogue fetch and check (download worker).
+    void FetchXmlFile();
+    void ValidateXML(const char* text);
+    // Catalogue merge (download worker, inside the fetch).
+    void ParseXML(const char* text);
+    void ParseTools(TiXmlDocument& document);
+    void ParseProject(TiXmlDocument& document);
+    void ParsePage(TiXmlDocument& document);
+    void ParseContorl(TiXmlDocument& document);
+    void ParseQel(TiXmlDocument& document);
+    void ParseInterface(TiXmlDocument& document);
+    void ParseAndroidPlugins(TiXmlDocument& document);
+    void ParseIosPlugins(TiXmlDocument& document);
+    void ParseUpdater(TiXmlDocument& document);
+    void ParsePackages(TiXmlDocument& document, const char* name);
+    // Package download (download worker) and install (install worker).
+    void DownLoadFileThread(CPackages* package);
+    void UnZipFileThread(CPackages* package);
+    // Self-update: queue the new Quorvane's download (download worker), the
+    // download itself, and writing Pivotine out of the resources (UI thread).
+    void DownloadUpdater();
+    void UpdateThread(CPackages* package);
+    void ExtractCopyHelper();
+
+    // Copies a folder tree into another, replacing files of the same name.
+    static bool CopyDirectory(const std::wstring& source, const std::wstring& target);
+
+    async::CJobScheduler DownloadQueue;
+    async::CJobScheduler InstallQueue;
+    IUpdateWindow* Dialog;
+    // Quorvane's own record once the catalogue offered a newer Quorvane; null
+    // before. Read and written under the package list's lock.
+    CPackages* UpdaterPackage;
+
+private:
+    // The category steps of an install, after a successful unzip.
+    void InstallFolder(CPackages* package, const std::wstring& unpackFolder, const std::wstring& packageFolder,
+                       const std::wstring& backupFolder);
+    void InstallWithBackup(CPackages* package, const std::wstring& unpackFolder, const std::wstring& packageFolder,
+                           const std::wstring& backupFolder);
+    void InstallWithoutBackup(CPackages* package, const std::wstring& unpackFolder,
+                              const std::wstring& packageFolder, const std::wstring& backupFolder);
+    void InstallTool(CPackages* package, const std::wstring& unpackFolder, const std::wstring& toolFolder,
+                     const std::wstring& replacedFolder);
+    void MarkInstalled(CPackages* package);
+    void ShowInstallFailed();
+    void RecountInstallButton();
+
+    // Keeps the download and the install of one package name off the archive
+    // and unpack folder that another package of the same name is using.
+    CArchiveClaims m_archiveClaims;
+};
+
+// Sets the install button's enabled state, then its caption.
+void SetInstallButton(IUpdateWindow* dialog, const std::wstring& caption, bool enable);
+
+// A copy of the catalogue URL the application was started with.
+std::wstring GetCatalogueUrl();
+
+// The catalogue as it arrives: the bytes so far, always followed by one 0 byte.
+struct CatalogueBuffer {
+    char* data;
+    uint32_t size;
+};
+// libcurl's write callback of the catalogue fetch; userp is a CatalogueBuffer.
+size_t WriteMemoryCallback(void* contents, size_t size, size_t nmemb, void* userp);
+
+// What a package download's progress callback reports to: the window, and the
+// last position sent, so that a position goes to the window only when it changes.
+struct DownloadProgress {
+    IUpdateWindow* dialog;
+    int lastPosition;
+};
+// libcurl's progress callback of a package download; clientp is a
+// DownloadProgress. Always 0: it never aborts a transfer.
+int OnDownloadProgress(void* clientp, double dltotal, double dlnow, double ultotal, double ulnow);

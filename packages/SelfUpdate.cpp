@@ -1,0 +1,164 @@
+// Quorvane's self-update: Pivotine written out of the resources at every start,
+// the newer Quorvane that the catalogue offers downloaded into the temp folder,
+// and at close Pivotine started to copy it over the installed Quorvane.exe,
+// when the download's MD5 matches the catalogue's checksum.
+#include "packages/PackagesUpdater.h"
+
+#include "jobs/AsyncCall.h"
+#include "manager_app/QuorvaneApp.h"
+#include "packages/DebugLog.h"
+#include "packages/FileMd5.h"
+#include "packages/Folders.h"
+#include "packages/PackageList.h"
+#include "packages/PackagePaths.h"
+#include "packages/TextConversion.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Pivotine.exe in Quorvane's resources: type "BIN" (names of resource types
+// match without regard to case), id 135, Chinese (PRC).
+const wchar_t kCopyHelperType[] = L"Bin";
+const int kCopyHelperId = 135;
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
+    ~FileHandle()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    HANDLE Get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+} // namespace
+
+void CPackagesUpdater::DownloadUpdater()
+{
+    std::vector<CPackages*> updaters;
+    {
+        CPackageList& packages = Dialog->Packages();
+        CPackageList::Lock hold(packages);
+        for (CPackages* record : packages.Items()) {
+            if (record->m_category == PackageCategory::Updater && !record->m_url.empty())
+                updaters.push_back(record);
+        }
+    }
+    for (CPackages* record : updaters)
+        new async::CAsyncCall(&DownloadQueue, this, &CPackagesUpdater::UpdateThread, record);
+}
+
+void CPackagesUpdater::UpdateThread(CPackages* package)
+{
+    std::wstring name;
+    std::wstring url;
+    {
+        CPackageList::Lock hold(Dialog->Packages());
+        name = package->GetName();
+        url = package->GetUrl();
+    }
+    DebugLog(theApp.m_hConsole, L"UpdateThread %s: %s\n", name.c_str(), url.c_str());
+
+    curl_global_init(CURL_GLOBAL_ALL);
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        curl_global_cleanup();
+        return;
+    }
+    CreateDirectoryPath(TempFolder());
+    // Whatever the server answers is stored; the MD5 at close decides.
+    FILE* file = IsUsableFileName(name)
+                     ? std::fopen(WideToAnsi(TempFolder() + name + L".exe").c_str(), "wb")
+                     : nullptr;
+    if (file) {
+        const std::string ansiUrl = WideToAnsi(url);
+        curl_easy_setopt(curl, CURLOPT_URL, ansiUrl.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+        CURLcode result = curl_easy_perform(curl);
+        if (result != CURLE_OK) {
+            const std::wstring error = AnsiToWide(std::string(curl_easy_strerror(result)));
+            DebugLog(theApp.m_hConsole, L"curl_easy_perform() failed: %s\n", error.c_str());
+        }
+        std::fclose(file);
+    }
+    curl_easy_cleanup(curl);
+    curl_global_cleanup();
+}
+
+void CPackagesUpdater::ExtractCopyHelper()
+{
+    const std::wstring resourceName = L"#" + std::to_wstring(kCopyHelperId);
+    const void* bytes = nullptr;
+    DWORD size = 0;
+    if (HRSRC resource = FindResourceW(GetModuleHandleW(nullptr), resourceName.c_str(), kCopyHelperType)) {
+        if (HGLOBAL loaded = LoadResource(GetModuleHandleW(nullptr), resource)) {
+            bytes = LockResource(loaded);
+            size = bytes ? SizeofResource(GetModuleHandleW(nullptr), resource) : 0;
+        }
+    }
+
+    const std::wstring path = GetModuleDir() + L"temp" + L"\\" + L"Pivotine.exe";
+    // A file that cannot be written is passed over silently: the start goes on,
+    // and at close there is simply no copy helper to start.
+    FileHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.Get() == INVALID_HANDLE_VALUE)
+        return;
+    Sleep(100);
+    DWORD written = 0;
+    if (size > 0)
+        WriteFile(file.Get(), bytes, size, &written, nullptr);
+}
+
+void CPackagesUpdater::LaunchSelfUpdate()
+{
+    const std::wstring helper = GetModuleDir() + L"temp\\Pivotine.exe";
+    const std::wstring downloaded = GetModuleDir() + L"temp\\Quorvane.exe";
+    const std::wstring installed = GetModuleDir() + L"Quorvane.exe";
+
+    if (GetFileAttributesW(helper.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return;
+    std::wstring checksum;
+    {
+        CPackageList::Lock hold(Dialog->Packages());
+        if (UpdaterPackage == nullptr)
+            return;
+        checksum = UpdaterPackage->GetChecksum();
+    }
+    std::unique_ptr<char[]> md5 = GetFileMd5(WideToAnsi(downloaded).c_str());
+    if (!md5)
+        return;
+    std::wstring local = AnsiToWide(md5.get(), std::strlen(md5.get()));
+    _wcsupr(&local[0]);
+    if (local != checksum)
+        return;
+
+    std::wstring parameters = L"\"" + downloaded + L"\" \"" + installed + L"\"";
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.hwnd = nullptr;
+    info.lpVerb = nullptr;
+    info.lpFile = helper.c_str();
+    info.lpParameters = parameters.c_str();
+    info.lpDirectory = nullptr;
+    info.nShow = SW_SHOW;
+    // The process ends right after; its handle goes with it.
+    ShellExecuteExW(&info);
+}

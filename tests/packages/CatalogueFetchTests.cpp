@@ -1,0 +1,321 @@
+// The catalogue fetch and check over real HTTP from the loopback server: what
+// reaches the log and the window on every way the fetch can end.
+#include "EngineTestSupport.h"
+
+#include "packages/Folders.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <curl/curl.h>
+#include <io.h>
+#include <fcntl.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+using namespace testsupport;
+
+namespace {
+
+const wchar_t kMergeLines[] =
+    L"ParseTools...\nParseProject...\nParsePage...\nParseContorl...\nParseQel...\nParseInterface...\n"
+    L"ParseAndroidPlugins...\nParseIosPlugins...\nParseUpdater...\n";
+
+std::wstring FailureLog(const std::wstring& url, CURLcode code)
+{
+    return L"FetchXmlFile: " + url + L"\ncurl_easy_perform() failed: " + Widen(curl_easy_strerror(code)) + L"\n";
+}
+
+std::wstring MergedLog(const std::wstring& url)
+{
+    return L"FetchXmlFile: " + url + L"\nValidateXML: " + url + L"\nParseXML: " + url + L"\n" + kMergeLines;
+}
+
+// One installed plug-in, which a failed fetch must leave as it is.
+CPackages* AddInstalledPlugin(EngineUnderTest& e)
+{
+    return e.AddRecord(L"camera", PackageCategory::AndroidPlugin, PackageState::Installed, L"1.0.4",
+                       GetModuleDir() + L"plugins\\android\\");
+}
+
+void ExpectUntouched(EngineUnderTest& e, CPackages* plugin)
+{
+    std::vector<RecordCopy> records = e.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].record, plugin);
+    EXPECT_EQ(records[0].version, L"1.0.4");
+    EXPECT_EQ(records[0].state, PackageState::Installed);
+    EXPECT_TRUE(records[0].url.empty());
+    EXPECT_TRUE(e.Window().Operations().empty()) << "the window is not touched";
+    EXPECT_FALSE(e.Window().Shown().filtersEnabled);
+}
+
+// The operations of a finished merge with `syncs` category elements found.
+void ExpectMergeOperations(EngineUnderTest& e, size_t syncs)
+{
+    std::vector<TestUpdateWindow::Operation> ops = e.Window().Operations();
+    ASSERT_EQ(ops.size(), syncs + 3);
+    for (size_t i = 0; i < syncs; ++i)
+        EXPECT_EQ(ops[i].name, L"sync");
+    EXPECT_EQ(ops[syncs].name, L"clear");
+    EXPECT_EQ(ops[syncs + 1].name, L"populate");
+    EXPECT_EQ(ops[syncs + 1].value, 2) << "populated with (true, false)";
+    EXPECT_EQ(ops[syncs + 2].name, L"filters");
+    for (const TestUpdateWindow::Operation& op : ops)
+        EXPECT_NE(op.callerThread, e.Window().UiThreadId()) << "called from the download worker";
+    EXPECT_TRUE(e.Window().Shown().filtersEnabled);
+}
+
+struct FailureCase {
+    const char* what;
+    std::string url;
+    CURLcode code;
+};
+
+TEST(CatalogueFetch, TransferFailuresAreLoggedAndChangeNothing)
+{
+    const std::string prefix = UniquePrefix();
+    ScriptedReply cut;
+    cut.path = prefix + "/cut.xml";
+    cut.body = std::string(4000, 'x');
+    cut.mode = "drop";
+    cut.dropAfter = 1000;
+    Script(cut);
+
+    const FailureCase cases[] = {
+        {"server unreachable", "http://127.0.0.1:1/updateinfo.xml", CURLE_COULDNT_CONNECT},
+        {"name not resolved", "http://catalogue.invalid/updateinfo.xml", CURLE_COULDNT_RESOLVE_HOST},
+        {"transfer broken", ServerUrl() + prefix + "/cut.xml", CURLE_PARTIAL_FILE},
+        {"malformed URL", "http://[127.0.0.1/updateinfo.xml", CURLE_URL_MALFORMAT},
+        {"empty URL", "", CURLE_URL_MALFORMAT},
+        // libcurl speaks HTTP only here.
+        {"another protocol", "ftp://127.0.0.1/updateinfo.xml", CURLE_UNSUPPORTED_PROTOCOL},
+        {"https", "https://127.0.0.1/updateinfo.xml", CURLE_UNSUPPORTED_PROTOCOL},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring url = Widen(c.url);
+        EngineUnderTest e(url);
+        CPackages* plugin = AddInstalledPlugin(e);
+        e.QueueFetch();
+        e.WaitIdle();
+        EXPECT_EQ(e.Log().Text(), FailureLog(url, c.code));
+        ExpectUntouched(e, plugin);
+    }
+}
+
+TEST(CatalogueFetch, BodyThatIsNotXmlIsLoggedWithTheParsersError)
+{
+    const std::string prefix = UniquePrefix();
+    struct Case {
+        const char* what;
+        int status;
+        std::string body;
+        const wchar_t* error;
+    } cases[] = {
+        {"empty body", 200, "", L"Error document empty."},
+        {"404 page", 404,
+         "<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>\n<body><p>Not found<br></body></html>",
+         L"Error reading end tag."},
+        {"text", 200, "no catalogue today", L"Error document empty."},
+        {"cut document", 200, "<tools><package><name>x</name>", L"Error reading Element value."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring url = Widen(ServeText(prefix, "/bad" + std::to_string(++n) + ".xml", c.body, c.status));
+        EngineUnderTest e(url);
+        CPackages* plugin = AddInstalledPlugin(e);
+        e.QueueFetch();
+        e.WaitIdle();
+        EXPECT_EQ(e.Log().Text(), L"FetchXmlFile: " + url + L"\nValidateXML: " + c.error + L"\n");
+        ExpectUntouched(e, plugin);
+    }
+}
+
+TEST(CatalogueFetch, AnyStatusWithAWellFormedBodyIsMerged)
+{
+    const std::string prefix = UniquePrefix();
+    const std::string catalogue =
+        CategoryXml("androidplugins", {{"camera", "new camera", "1.0.5", "C5", "http://host/camera.zip"}});
+    struct Case {
+        const char* what;
+        int status;
+        std::string body;
+        bool merges;
+    } cases[] = {
+        {"500 with a catalogue", 500, catalogue, true},
+        {"well-formed 404 page", 404, "<html><body><h1>404 Not Found</h1></body></html>", false},
+        {"redirect not followed", 302, "<moved>elsewhere</moved>", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = "/any" + std::to_string(++n) + ".xml";
+        ScriptedReply reply;
+        reply.path = prefix + path;
+        reply.status = c.status;
+        reply.body = c.body;
+        reply.headers = {{"Location", ServerUrl() + prefix + "/elsewhere.xml"}};
+        Script(reply);
+        const std::wstring url = Widen(ServerUrl() + prefix + path);
+        EngineUnderTest e(url);
+        AddInstalledPlugin(e);
+        e.QueueFetch();
+        e.WaitIdle();
+        EXPECT_EQ(e.Log().Text(), MergedLog(url));
+        ExpectMergeOperations(e, c.merges ? 1 : 0);
+        RecordCopy r = e.Records().at(0);
+        EXPECT_EQ(r.version, c.merges ? L"1.0.5" : L"1.0.4");
+        EXPECT_EQ(r.state, c.merges ? PackageState::UpdateAvailable : PackageState::Installed);
+    }
+    std::vector<RecordedRequest> seen = Requests(prefix);
+    ASSERT_EQ(seen.size(), 3u) << "one GET each, no redirect followed";
+    for (const RecordedRequest& r : seen) {
+        EXPECT_EQ(r.method, "GET");
+        EXPECT_EQ(r.Header("User-Agent"), "libcurl-agent/1.0");
+    }
+}
+
+TEST(CatalogueFetch, BodyInManyPiecesIsJoinedWhole)
+{
+    const std::string prefix = UniquePrefix();
+    std::vector<CatalogueItem> items;
+    for (int i = 0; i < 40; ++i)
+        items.push_back({"plugin" + std::to_string(i), "第" + std::to_string(i) + "个", "1.0." + std::to_string(i),
+                         "SUM" + std::to_string(i), "http://host/p" + std::to_string(i) + ".zip"});
+    const std::string catalogue = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + CategoryXml("iosplugins", items);
+    for (const char* mode : {"chunked", "slow"}) {
+        SCOPED_TRACE(mode);
+        ScriptedReply reply;
+        reply.path = prefix + "/" + mode + ".xml";
+        reply.body = catalogue;
+        reply.mode = mode;
+        reply.piece = 7;
+        reply.delay = 0.0005;
+        Script(reply);
+        const std::wstring url = Widen(ServerUrl() + reply.path);
+        EngineUnderTest e(url);
+        e.QueueFetch();
+        e.WaitIdle();
+        EXPECT_EQ(e.Log().Text(), MergedLog(url));
+        std::vector<RecordCopy> records = e.Records();
+        ASSERT_EQ(records.size(), items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(records[i].name, Widen(items[i].name));
+            EXPECT_EQ(records[i].description, Widen(items[i].description));
+            EXPECT_EQ(records[i].url, Widen(items[i].url));
+        }
+    }
+}
+
+TEST(CatalogueFetch, WellFormedDocumentWithoutCategoriesStillRebuildsTheTree)
+{
+    const std::string prefix = UniquePrefix();
+    // The category elements under one enclosing root are not at the top level.
+    const std::string body = "<?xml version=\"1.0\"?>\n<!-- catalogue -->\n<catalogue>" +
+                             CategoryXml("androidplugins", {{"camera", "d", "9.9", "C", "http://host/c.zip"}}) +
+                             "</catalogue>";
+    const std::wstring url = Widen(ServeText(prefix, "/rooted.xml", body));
+    EngineUnderTest e(url);
+    AddInstalledPlugin(e);
+    e.QueueFetch();
+    e.WaitIdle();
+    EXPECT_EQ(e.Log().Text(), MergedLog(url));
+    ExpectMergeOperations(e, 0);
+    RecordCopy r = e.Records().at(0);
+    EXPECT_EQ(r.version, L"1.0.4");
+    EXPECT_EQ(r.state, PackageState::Installed);
+}
+
+// --- the write callback -------------------------------------------------------
+
+TEST(WriteMemoryCallback, JoinsPiecesBehindOneTerminator)
+{
+    CatalogueBuffer buffer;
+    buffer.data = static_cast<char*>(std::malloc(1));
+    buffer.data[0] = '\0';
+    buffer.size = 0;
+    char piece1[] = "<tools>";
+    char piece2[] = {'a', '\0', 'b'}; // bytes, not text: a 0 inside is kept
+    EXPECT_EQ(WriteMemoryCallback(piece1, 1, 7, &buffer), 7u);
+    EXPECT_EQ(WriteMemoryCallback(piece2, 3, 1, &buffer), 3u);
+    EXPECT_EQ(WriteMemoryCallback(piece1, 0, 5, &buffer), 0u) << "an empty piece is taken";
+    ASSERT_EQ(buffer.size, 10u);
+    EXPECT_EQ(std::string(buffer.data, 11), std::string("<tools>a\0b\0", 11));
+    std::free(buffer.data);
+}
+
+// Runs `call` with standard output going to a file; gives what was written.
+template <typename Call>
+std::string CaptureStdout(Call call)
+{
+    TempDir dir(L"stdout");
+    const std::wstring file = dir / L"out.txt";
+    std::fflush(stdout);
+    int saved = _dup(1);
+    int fd = _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0600);
+    _dup2(fd, 1);
+    call();
+    std::fflush(stdout);
+    _dup2(saved, 1);
+    _close(fd);
+    _close(saved);
+    return ReadFileBytes(file);
+}
+
+TEST(WriteMemoryCallback, MemoryThatCannotGrowEndsTheTransferAndKeepsTheBytes)
+{
+    CatalogueBuffer buffer;
+    buffer.data = static_cast<char*>(std::malloc(4));
+    std::memcpy(buffer.data, "abc", 4);
+    buffer.size = 3;
+    char byte = 'x';
+    size_t result = 1;
+    // Nearly 4 GiB more than a 32-bit process can have, and counts whose
+    // product does not fit: neither is ever attempted.
+    std::string out = CaptureStdout([&] {
+        result = WriteMemoryCallback(&byte, 1, 0xFFFFFFF0u, &buffer);
+        EXPECT_EQ(WriteMemoryCallback(&byte, 0x10000, 0x10000, &buffer), 0u);
+    });
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(out, "not enough memory (realloc returned NULL)\nnot enough memory (realloc returned NULL)\n");
+    EXPECT_EQ(buffer.size, 3u);
+    EXPECT_STREQ(buffer.data, "abc");
+    std::free(buffer.data);
+}
+
+// --- a transfer without a handle ------------------------------------------------
+
+// libcurl's own allocator, failing on request, so that curl_easy_init finds no
+// memory for a handle. Installed by the first curl_global_init of the process.
+std::atomic<bool> g_refuseMemory{false};
+void* RefusingMalloc(size_t n) { return g_refuseMemory ? nullptr : std::malloc(n); }
+void RefusingFree(void* p) { std::free(p); }
+void* RefusingRealloc(void* p, size_t n) { return g_refuseMemory ? nullptr : std::realloc(p, n); }
+char* RefusingStrdup(const char* s) { return g_refuseMemory ? nullptr : _strdup(s); }
+void* RefusingCalloc(size_t n, size_t size) { return g_refuseMemory ? nullptr : std::calloc(n, size); }
+
+PROGRAM_FOLDER_TEST(CatalogueFetch, NoTransferHandleIsLoggedAsLibcurlsBadArgument)
+{
+    ASSERT_EQ(curl_global_init_mem(CURL_GLOBAL_ALL, RefusingMalloc, RefusingFree, RefusingRealloc, RefusingStrdup,
+                                   RefusingCalloc),
+              CURLE_OK);
+    const std::string prefix = UniquePrefix();
+    const std::wstring url = Widen(ServeText(prefix, "/catalogue.xml", CategoryXml("tools", {})));
+    EngineUnderTest e(url);
+    CPackages* plugin = AddInstalledPlugin(e);
+    g_refuseMemory = true;
+    e.QueueFetch();
+    e.WaitIdle();
+    g_refuseMemory = false;
+    EXPECT_EQ(e.Log().Text(), FailureLog(url, CURLE_BAD_FUNCTION_ARGUMENT));
+    ExpectUntouched(e, plugin);
+    EXPECT_TRUE(Requests(prefix).empty());
+    curl_global_cleanup();
+}
+
+} // namespace

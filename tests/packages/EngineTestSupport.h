@@ -1,0 +1,131 @@
+#pragma once
+// What the engine's tests share: an engine inside the test window, catalogue and
+// archive makers on the loopback server, package records, tree snapshots, and
+// runs of a test in a program folder of its own.
+#include "packages/PackagesUpdater.h"
+
+#include "DebugLogCapture.h"
+#include "TestServer.h"
+#include "TestUpdateWindow.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The engine of a test: the log capture, the window with its UI thread, and the
+// engine inside it (destroyed first, while the UI thread still answers).
+class EngineUnderTest {
+public:
+    explicit EngineUnderTest(const std::wstring& catalogueUrl = L"");
+    ~EngineUnderTest();
+
+    TestUpdateWindow& Window() { return *m_window; }
+    CPackagesUpdater& Engine() { return *m_engine; }
+    CPackageList& Packages() { return m_window->Packages(); }
+    DebugLogCapture& Log() { return m_log; }
+
+    // Queues the catalogue fetch as the engine's start does, without the rest of
+    // the start (temp folder, copy helper).
+    void QueueFetch();
+    // Runs the merge on the download worker, as the fetch runs it.
+    void QueueMerge(const std::string& catalogue);
+    // Start, InstallSelected and CountSelected on the UI thread, as the window calls them.
+    void StartOnUiThread();
+    void InstallSelectedOnUiThread();
+    int CountSelectedOnUiThread();
+    // Waits until both queues are idle; a hang fails the test program.
+    void WaitIdle(DWORD ms = 60000);
+
+    // Adds a record as the local scan or a merge would have made it.
+    CPackages* AddRecord(const std::wstring& name, PackageCategory category, PackageState state,
+                         const std::wstring& version, const std::wstring& installPath);
+    std::vector<RecordCopy> Records();
+
+private:
+    DebugLogCapture m_log;
+    std::unique_ptr<TestUpdateWindow> m_window;
+    std::unique_ptr<CPackagesUpdater> m_engine;
+    std::string m_mergeText;
+};
+
+// Holds the install queue: a job that waits until Open, queued ahead of the
+// installs, so that a test can change the list between a download and its
+// install.
+class InstallQueueGate {
+public:
+    explicit InstallQueueGate(CPackagesUpdater& engine);
+    ~InstallQueueGate();
+    void Open();
+
+private:
+    void Block();
+    HANDLE m_open;
+};
+
+// The operations called from one thread, in order.
+std::vector<TestUpdateWindow::Operation> OperationsFrom(const std::vector<TestUpdateWindow::Operation>& ops,
+                                                        DWORD thread);
+// The thread that showed a status text starting with `text`, or 0.
+DWORD ThreadThatShowed(const std::vector<TestUpdateWindow::Operation>& ops, const std::wstring& text);
+// The log's lines that start with one of the prefixes, without their line feed.
+std::vector<std::wstring> LogLines(const std::wstring& log, const std::vector<std::wstring>& prefixes);
+
+// The ids of the running processes started from `imagePath`.
+std::vector<DWORD> ProcessesStartedFrom(const std::wstring& imagePath);
+
+// Empties the program folder M (but for the running program) and its parent P
+// (but for M), so that each case of a test starts from the same tree.
+void ResetProgramTree();
+
+// One item of a catalogue category element.
+struct CatalogueItem {
+    std::string name, description, version, checksum, url;
+    std::string element = "package";
+};
+std::string ItemXml(const CatalogueItem& item);
+// A category element holding the items.
+std::string CategoryXml(const std::string& element, const std::vector<CatalogueItem>& items);
+// Serves `body` (status 200) at prefix + path; returns the URL.
+std::string ServeText(const std::string& prefix, const std::string& path, const std::string& body, int status = 200);
+
+// An archive served at prefix + "/" + fileName, made from the entries.
+struct ServedArchive {
+    std::wstring url;
+    std::wstring md5;     // upper case, as the catalogue gives it
+    std::wstring path;    // where it lies in the server's folder
+};
+ServedArchive ServeArchive(const std::string& prefix, const std::string& fileName,
+                           const std::vector<ZipEntrySpec>& entries);
+
+// Every file and folder below `folder`, by relative path: a file's MD5 and
+// size, "<folder>" for a folder. Paths that start with one of `excluded`
+// (relative, "\" separated) are left out.
+std::map<std::wstring, std::string> TreeSnapshot(const std::wstring& folder,
+                                                 const std::vector<std::wstring>& excluded = {});
+// The entries of a folder, "" for a missing one; names only, sorted.
+std::vector<std::wstring> FolderEntries(const std::wstring& folder);
+
+std::wstring Widen(const std::string& utf8);
+std::string Narrow(const std::wstring& wide);
+
+// Runs the named test of this program (a DISABLED_ one) in a fresh process
+// started from a copy of this program at <temp>\Tovrin IDE\Quorvane\Quorvane.exe,
+// so that the engine's program folder M and its parent P are the test's own.
+// The child's assertions decide.
+// `programName` is the copy's file name.
+void RunInOwnProgramFolder(const std::string& test, const std::wstring& programName = L"Quorvane.exe");
+
+} // namespace testsupport
+
+// A test that runs in its own program folder: the parent test copies the
+// program and runs the body in the copy.
+#define PROGRAM_FOLDER_TEST(suite, name)                                               \
+    TEST(suite, name) { testsupport::RunInOwnProgramFolder(#suite "InOwnFolder.DISABLED_" #name); } \
+    TEST(suite##InOwnFolder, DISABLED_##name)
+// The same, with the copy of the program under another name than Quorvane.exe.
+#define PROGRAM_FOLDER_TEST_AS(program, suite, name)                                   \
+    TEST(suite, name) { testsupport::RunInOwnProgramFolder(#suite "InOwnFolder.DISABLED_" #name, program); } \
+    TEST(suite##InOwnFolder, DISABLED_##name)

@@ -1,0 +1,212 @@
+// The install's folder operations on real folders.
+#include "packages/FolderOperations.h"
+#include "packages/PackagesUpdater.h"
+
+#include "EngineTestSupport.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <shellapi.h>
+
+#include <cstring>
+
+using namespace testsupport;
+
+namespace {
+
+// What the folder operations ask of the shell: the program's own import of
+// SHFileOperationW is pointed at a recorder that passes every call on. The
+// shell of Wine shows no error box either way, so the flags are what shows that
+// none can ever appear.
+FILEOP_FLAGS g_lastFlags = 0;
+UINT g_lastOperation = 0;
+decltype(&SHFileOperationW) g_shellOperation = nullptr;
+
+int WINAPI RecordingShellOperation(LPSHFILEOPSTRUCTW op)
+{
+    g_lastFlags = op->fFlags;
+    g_lastOperation = op->wFunc;
+    return g_shellOperation(op);
+}
+
+class ShellOperationRecorder {
+public:
+    ShellOperationRecorder() { m_slot = Patch(reinterpret_cast<void*>(&RecordingShellOperation)); }
+    ~ShellOperationRecorder()
+    {
+        if (m_slot)
+            Write(m_slot, reinterpret_cast<void*>(g_shellOperation));
+    }
+    bool Installed() const { return m_slot != nullptr; }
+
+private:
+    static void Write(void** slot, void* value)
+    {
+        DWORD old = 0;
+        VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old);
+        *slot = value;
+        VirtualProtect(slot, sizeof(void*), old, &old);
+    }
+    static void** Patch(void* replacement)
+    {
+        auto base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+        auto dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+        auto nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        void* real = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"shell32.dll"), "SHFileOperationW"));
+        for (auto d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
+            if (_stricmp(reinterpret_cast<const char*>(base + d->Name), "shell32.dll") != 0)
+                continue;
+            for (auto slot = reinterpret_cast<void**>(base + d->FirstThunk); *slot; ++slot) {
+                if (*slot == real) {
+                    g_shellOperation = reinterpret_cast<decltype(&SHFileOperationW)>(real);
+                    Write(slot, replacement);
+                    return slot;
+                }
+            }
+        }
+        return nullptr;
+    }
+    void** m_slot = nullptr;
+};
+
+void Write(const std::wstring& path, const std::string& bytes)
+{
+    MakeFolders(path.substr(0, path.rfind(L'\\')));
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
+}
+
+// A handle that keeps a file in use: no other opener may read or write it.
+class InUse {
+public:
+    explicit InUse(const std::wstring& path)
+        : m_handle(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr))
+    {
+        EXPECT_NE(m_handle, INVALID_HANDLE_VALUE);
+    }
+    ~InUse() { CloseHandle(m_handle); }
+
+private:
+    HANDLE m_handle;
+};
+
+TEST(FolderOperations, TheShellAsksNothingAndShowsNoErrorBox)
+{
+    TempDir dir(L"flags");
+    ShellOperationRecorder recorder;
+    ASSERT_TRUE(recorder.Installed());
+    struct Case {
+        const char* what;
+        bool (*operation)(const std::wstring&, const std::wstring&);
+        UINT shellOperation;
+    } cases[] = {
+        {"rename", [](const std::wstring& a, const std::wstring& b) { return RenameDirectory(a, b); }, FO_RENAME},
+        {"delete", [](const std::wstring& a, const std::wstring&) { return DeleteDirectory(a); }, FO_DELETE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_lastFlags = 0;
+        g_lastOperation = 0;
+        EXPECT_FALSE(c.operation(dir / L"missing", dir / L"other")) << "a failing operation";
+        EXPECT_EQ(g_lastOperation, c.shellOperation);
+        EXPECT_EQ(g_lastFlags, FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI) << "and no undo: gone for good";
+    }
+}
+
+TEST(RenameDirectory, MovesAFolderAndFailsWhereTheShellFails)
+{
+    TempDir dir(L"rename");
+    Write(dir / L"x\\a.txt", "a");
+    EXPECT_TRUE(RenameDirectory(dir / L"x", dir / L"x_bak"));
+    EXPECT_EQ(ReadFileBytes(dir / L"x_bak\\a.txt"), "a");
+    EXPECT_FALSE(FolderExists(dir / L"x"));
+
+    EXPECT_FALSE(RenameDirectory(dir / L"missing", dir / L"elsewhere")) << "no source";
+    MakeFolders(dir / L"x");
+    EXPECT_FALSE(RenameDirectory(dir / L"x_bak", dir / L"x")) << "the target exists";
+    EXPECT_EQ(ReadFileBytes(dir / L"x_bak\\a.txt"), "a");
+
+    HANDLE folder = CreateFileW((dir / L"x_bak").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(RenameDirectory(dir / L"x_bak", dir / L"y")) << "the folder is in use";
+    CloseHandle(folder);
+    EXPECT_TRUE(FolderExists(dir / L"x_bak"));
+}
+
+TEST(DeleteDirectory, RemovesATreeOrAFile)
+{
+    TempDir dir(L"delete");
+    Write(dir / L"tree\\sub\\deep.txt", "d");
+    Write(dir / L"tree\\top.txt", "t");
+    Write(dir / L"file.txt", "f");
+    EXPECT_TRUE(DeleteDirectory(dir / L"tree"));
+    EXPECT_FALSE(FolderExists(dir / L"tree"));
+    EXPECT_TRUE(DeleteDirectory(dir / L"file.txt"));
+    EXPECT_FALSE(FileExists(dir / L"file.txt"));
+    EXPECT_FALSE(DeleteDirectory(dir / L"missing"));
+}
+
+TEST(CopyDirectory, CopiesATreeOverAnother)
+{
+    TempDir dir(L"copy");
+    Write(dir / L"src\\a.txt", "new a");
+    Write(dir / L"src\\sub\\b.txt", "new b");
+    Write(dir / L"src\\sub\\deeper\\c.txt", "new c");
+    Write(dir / L"dst\\a.txt", "old a");
+    Write(dir / L"dst\\keep.txt", "kept");
+    EXPECT_TRUE(CPackagesUpdater::CopyDirectory(dir / L"src", dir / L"dst"));
+    EXPECT_EQ(ReadFileBytes(dir / L"dst\\a.txt"), "new a");
+    EXPECT_EQ(ReadFileBytes(dir / L"dst\\sub\\deeper\\c.txt"), "new c");
+    EXPECT_EQ(ReadFileBytes(dir / L"dst\\keep.txt"), "kept") << "what the source lacks stays";
+
+    EXPECT_TRUE(CPackagesUpdater::CopyDirectory(dir / L"src", dir / L"fresh")) << "the last folder is made";
+    EXPECT_EQ(ReadFileBytes(dir / L"fresh\\sub\\b.txt"), "new b");
+    EXPECT_FALSE(CPackagesUpdater::CopyDirectory(dir / L"src", dir / L"no\\such\\parent")) << "only the last one";
+    EXPECT_FALSE(CPackagesUpdater::CopyDirectory(dir / L"missing", dir / L"other")) << "no source";
+
+    Write(dir / L"busy\\a.txt", "busy");
+    InUse busy(dir / L"busy\\a.txt");
+    EXPECT_FALSE(CPackagesUpdater::CopyDirectory(dir / L"src", dir / L"busy")) << "a file in use stops the copy";
+}
+
+TEST(RestorableCopy, PutsBackWhatAFailedCopyChanged)
+{
+    TempDir dir(L"restore");
+    for (int i = 0; i < 10; ++i)
+        Write(dir / (L"src\\file" + std::to_wstring(i) + L".txt"), "new " + std::to_string(i));
+    Write(dir / L"src\\sub\\deep.txt", "new deep");
+    Write(dir / L"src\\newsub\\n.txt", "new folder");
+    Write(dir / L"src\\locked.dll", "new locked");
+    for (int i = 0; i < 10; i += 2)
+        Write(dir / (L"dst\\file" + std::to_wstring(i) + L".txt"), "old " + std::to_string(i));
+    Write(dir / L"dst\\sub\\deep.txt", "old deep");
+    Write(dir / L"dst\\locked.dll", "old locked");
+    Write(dir / L"dst\\other.txt", "untouched");
+    SetFileAttributesW((dir / L"dst\\file2.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    const auto before = TreeSnapshot(dir / L"dst");
+    {
+        InUse locked(dir / L"dst\\locked.dll");
+        CRestorableCopy copy(dir / L"saved");
+        EXPECT_FALSE(copy.Copy(dir / L"src", dir / L"dst"));
+        EXPECT_TRUE(copy.Restore());
+        copy.Discard();
+    }
+    EXPECT_EQ(TreeSnapshot(dir / L"dst"), before);
+    EXPECT_EQ(GetFileAttributesW((dir / L"dst\\file2.txt").c_str()) & FILE_ATTRIBUTE_READONLY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))
+        << "attributes come back too";
+    EXPECT_FALSE(FolderExists(dir / L"saved"));
+
+    CRestorableCopy copy(dir / L"saved");
+    SetFileAttributesW((dir / L"dst\\file2.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(copy.Copy(dir / L"src", dir / L"dst"));
+    copy.Discard();
+    EXPECT_EQ(ReadFileBytes(dir / L"dst\\file2.txt"), "new 2");
+    EXPECT_EQ(ReadFileBytes(dir / L"dst\\newsub\\n.txt"), "new folder");
+    EXPECT_EQ(ReadFileBytes(dir / L"dst\\other.txt"), "untouched");
+    EXPECT_FALSE(FolderExists(dir / L"saved"));
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+// The download job over real HTTP, in a program folder of its own: the status
+// line, the progress, the end of a batch, and how each failing transfer ends,
+// always with its install job run after it.
+#include "EngineTestSupport.h"
+
+#include "packages/Folders.h"
+#include "packages/TextConversion.h"
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+
+using namespace testsupport;
+
+namespace {
+
+const std::wstring& M() { return GetModuleDir(); }
+
+std::vector<ZipEntrySpec> PluginArchive(const std::string& name, const std::string& content)
+{
+    return {{name + "/"}, {name + "/info.xml", "<vaqplugins/>"}, {name + "/data.bin", content}};
+}
+
+CPackages* AddOffered(EngineUnderTest& e, const std::wstring& name, const ServedArchive& archive,
+                      PackageCategory category = PackageCategory::AndroidPlugin)
+{
+    const std::wstring folder = category == PackageCategory::IosPlugin ? L"plugins\\ios\\" : L"plugins\\android\\";
+    CPackages* record = e.AddRecord(name, category, PackageState::NotInstalled, L"1.0", M() + folder);
+    record->m_url = archive.url;
+    record->m_checksum = archive.md5;
+    record->m_selected = true;
+    return record;
+}
+
+std::vector<std::wstring> StatusTexts(const std::vector<TestUpdateWindow::Operation>& ops)
+{
+    std::vector<std::wstring> texts;
+    for (const TestUpdateWindow::Operation& op : ops) {
+        if (op.name == L"status")
+            texts.push_back(op.text);
+    }
+    return texts;
+}
+
+// Position of the first log line that starts with `line`, or npos.
+size_t LogPosition(const std::wstring& log, const std::wstring& line)
+{
+    return log.find(line);
+}
+
+PROGRAM_FOLDER_TEST(PackageDownload, BatchOfThreeDownloadsAndInstallsInListOrder)
+{
+    const std::string prefix = UniquePrefix();
+    EngineUnderTest e;
+    std::vector<CPackages*> batch;
+    for (const char* name : {"alpha", "beta", "gamma"}) {
+        ServedArchive archive = ServeArchive(prefix, std::string(name) + ".zip", PluginArchive(name, name));
+        batch.push_back(AddOffered(e, Widen(name), archive));
+    }
+    // Listed, with an address, but not ticked: not downloaded.
+    ServedArchive unticked = ServeArchive(prefix, "delta.zip", PluginArchive("delta", "delta"));
+    AddOffered(e, L"delta", unticked)->m_selected = false;
+    // Ticked but without a row (the filter hides it): downloaded like the others.
+    batch[1]->m_hItem = nullptr;
+
+    ASSERT_EQ(e.CountSelectedOnUiThread(), 3);
+    e.InstallSelectedOnUiThread();
+    e.WaitIdle();
+
+    const std::vector<TestUpdateWindow::Operation> ops = e.Window().Operations();
+    const DWORD downloadWorker = ThreadThatShowed(ops, L"正在更新");
+    const std::vector<TestUpdateWindow::Operation> downloads = OperationsFrom(ops, downloadWorker);
+    EXPECT_EQ(StatusTexts(downloads),
+              (std::vector<std::wstring>{L"正在更新alpha...", L"正在更新beta...", L"正在更新gamma...", L"更新成功"}));
+    // The end of the batch: both buttons enabled, then the install button
+    // disabled again with its plain caption.
+    ASSERT_GE(downloads.size(), 4u);
+    const size_t n = downloads.size();
+    EXPECT_EQ(downloads[n - 4].name, L"installAndCancel");
+    EXPECT_EQ(downloads[n - 3].text, L"更新成功");
+    EXPECT_EQ(downloads[n - 2].name, L"installEnabled");
+    EXPECT_FALSE(downloads[n - 2].flag);
+    EXPECT_EQ(downloads[n - 1].name, L"installCaption");
+    EXPECT_EQ(downloads[n - 1].text, L"安装更新");
+    TestUpdateWindow::Controls shown = e.Window().Shown();
+    EXPECT_FALSE(shown.installEnabled);
+    EXPECT_TRUE(shown.cancelEnabled);
+    EXPECT_EQ(shown.installCaption, L"安装更新");
+    EXPECT_EQ(shown.status, L"更新成功") << "no install job writes the status on success";
+
+    // Each install after its download, the installs in list order.
+    const std::wstring log = e.Log().Text();
+    size_t lastInstall = 0;
+    for (const wchar_t* name : {L"alpha", L"beta", L"gamma"}) {
+        SCOPED_TRACE(Narrow(name));
+        size_t download = LogPosition(log, L"DownLoadFileThread " + std::wstring(name) + L": ");
+        size_t install = LogPosition(log, L"UnZipFileThread " + std::wstring(name) + L": ");
+        ASSERT_NE(download, std::wstring::npos);
+        ASSERT_NE(install, std::wstring::npos);
+        EXPECT_LT(download, install);
+        EXPECT_LT(lastInstall, install);
+        lastInstall = install;
+        EXPECT_EQ(ReadFileBytes(M() + L"plugins\\android\\" + name + L"\\data.bin"), Narrow(name));
+    }
+    std::vector<RecordedRequest> requests = Requests(prefix);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].target, prefix + "/alpha.zip");
+    EXPECT_EQ(requests[1].target, prefix + "/beta.zip");
+    EXPECT_EQ(requests[2].target, prefix + "/gamma.zip");
+    for (const RecordCopy& r : e.Records())
+        EXPECT_EQ(r.state, r.name == L"delta" ? PackageState::NotInstalled : PackageState::Installed);
+    EXPECT_EQ(e.Window().OperationsNamed(L"refresh").size(), 3u);
+}
+
+PROGRAM_FOLDER_TEST(PackageDownload, ProgressFollowsTheTransferAndStaysAtZeroWithoutALength)
+{
+    const std::string prefix = UniquePrefix();
+    // A stored random file keeps the archive large.
+    TempDir dir(L"random");
+    WriteRandomFile(dir / L"random.bin", 400000, 7);
+    ZipEntrySpec random = {"big/random.bin", ReadFileBytes(dir / L"random.bin")};
+    random.method = "stored";
+    ServedArchive archive = ServeArchive(prefix, "big.zip", {{"big/"}, random});
+    const std::string bytes = ReadFileBytes(archive.path);
+
+    struct Case {
+        const char* mode;
+        bool knownLength;
+    } cases[] = {{"slow", true}, {"no-length", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ResetProgramTree();
+        ScriptedReply reply;
+        reply.path = prefix + "/" + c.mode + ".zip";
+        reply.body = bytes;
+        reply.mode = c.mode;
+        reply.piece = 40000;
+        reply.delay = 0.02;
+        Script(reply);
+        EngineUnderTest e;
+        ServedArchive served = archive;
+        served.url = Widen(ServerUrl() + reply.path);
+        AddOffered(e, L"big", served);
+        e.InstallSelectedOnUiThread();
+        e.WaitIdle();
+
+        std::vector<int> positions;
+        for (const TestUpdateWindow::Operation& op : e.Window().OperationsNamed(L"progress"))
+            positions.push_back(op.value);
+        ASSERT_FALSE(positions.empty());
+        EXPECT_EQ(positions.front(), 0);
+        for (size_t i = 1; i < positions.size(); ++i) {
+            EXPECT_NE(positions[i], positions[i - 1]) << "only changes reach the window";
+            EXPECT_GT(positions[i], positions[i - 1]);
+        }
+        if (c.knownLength) {
+            EXPECT_EQ(positions.back(), 100);
+            EXPECT_GT(positions.size(), 3u) << "the bar moved along";
+        } else {
+            EXPECT_EQ(positions, std::vector<int>{0}) << "no length, no progress";
+        }
+        EXPECT_EQ(e.Records().at(0).state, PackageState::Installed) << "the transfer itself succeeded";
+    }
+}
+
+struct FailedDownload {
+    const char* what;
+    std::wstring name;
+    std::string url;
+    CURLcode failure;        // CURLE_OK: no failure line
+    bool requested;          // the server saw the request
+};
+
+// Every failed download still queues its install, which fails its checksum,
+// shows "更新失败" and leaves nothing in the temp folder; the end of the batch
+// still comes.
+PROGRAM_FOLDER_TEST(PackageDownload, FailedTransfersStillQueueTheirInstall)
+{
+    const std::string prefix = UniquePrefix();
+    ServedArchive good = ServeArchive(prefix, "good.zip", PluginArchive("pkg", "content"));
+    ScriptedReply cut;
+    cut.path = prefix + "/cut.zip";
+    cut.body = ReadFileBytes(good.path);
+    cut.mode = "drop";
+    cut.dropAfter = 100;
+    Script(cut);
+
+    const FailedDownload cases[] = {
+        {"connection dropped half-way", L"pkg", ServerUrl() + prefix + "/cut.zip", CURLE_PARTIAL_FILE, true},
+        {"404 page", L"pkg", ServerUrl() + prefix + "/missing.zip", CURLE_OK, true},
+        {"unreachable host", L"pkg", "http://127.0.0.1:1/pkg.zip", CURLE_COULDNT_CONNECT, false},
+        {"name with a backslash", L"sub\\pkg", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
+        {"name with a slash", L"sub/pkg", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
+        {"name with a colon", L"c:pkg", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
+        {"name ..", L"..", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
+        {"empty name", L"", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
+        {"device name", L"CON", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
+        {"device name with an extension", L"nul.txt", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
+    };
+    for (const FailedDownload& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetProgramTree();
+        EngineUnderTest e;
+        ServedArchive offered = good;
+        offered.url = Widen(c.url);
+        AddOffered(e, c.name, offered);
+        const size_t requestsBefore = Requests(prefix).size();
+        e.InstallSelectedOnUiThread();
+        e.WaitIdle();
+
+        const std::wstring log = e.Log().Text();
+        const std::wstring failureLine = L"curl_easy_perform() failed: ";
+        if (c.failure == CURLE_OK) {
+            EXPECT_EQ(log.find(failureLine), std::wstring::npos) << Narrow(log);
+        } else {
+            EXPECT_NE(log.find(failureLine + Widen(curl_easy_strerror(c.failure)) + L"\n"), std::wstring::npos)
+                << Narrow(log);
+        }
+        EXPECT_EQ(Requests(prefix).size() - requestsBefore, c.requested ? 1u : 0u);
+        EXPECT_NE(log.find(L"UnZipFileThread " + c.name + L": "), std::wstring::npos) << "the install job ran";
+        EXPECT_NE(log.find(L"UnZipFileThread: MD5 Authentication failed\n"), std::wstring::npos);
+        if (!c.requested && c.failure == CURLE_OK) {
+            EXPECT_NE(log.find(L"UnZipFileThread: Local MD5 \n"), std::wstring::npos) << "no archive was made";
+        }
+        EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>()) << "nothing left in the temp folder";
+        EXPECT_EQ(FolderEntries(M()), std::vector<std::wstring>({L"Quorvane.exe", L"temp"}));
+        const std::vector<std::wstring> statuses = StatusTexts(e.Window().Operations());
+        EXPECT_EQ(statuses.front(), L"正在更新" + c.name + L"...");
+        EXPECT_NE(std::find(statuses.begin(), statuses.end(), L"更新成功"), statuses.end());
+        EXPECT_NE(std::find(statuses.begin(), statuses.end(), L"更新失败"), statuses.end());
+        RecordCopy r = e.Records().at(0);
+        EXPECT_EQ(r.state, PackageState::NotInstalled);
+        EXPECT_EQ(r.url, Widen(c.url));
+    }
+}
+
+// The address goes to libcurl in the ANSI code page's bytes, as they are: a
+// Chinese character as its two GBK bytes (which libcurl itself writes on the
+// request line as %b0%fc), a character the code page lacks as its default
+// character. Nothing of Quorvane's own encodes them.
+PROGRAM_FOLDER_TEST(PackageDownload, UrlIsSentInTheAnsiCodePage)
+{
+    const std::string prefix = UniquePrefix();
+    ServedArchive good = ServeArchive(prefix, "good.zip", PluginArchive("pkg", "content"));
+    ScriptedReply reply;
+    reply.path = prefix + "/%b0%fc.zip";
+    reply.body = ReadFileBytes(good.path);
+    Script(reply);
+
+    EngineUnderTest e;
+    ServedArchive offered = good;
+    offered.url = Widen(ServerUrl() + prefix) + L"/\u5305.zip";  // 包, GBK B0 FC
+    AddOffered(e, L"pkg", offered);
+    e.InstallSelectedOnUiThread();
+    e.WaitIdle();
+    EXPECT_EQ(e.Records().at(0).state, PackageState::Installed) << "the GBK path was found";
+
+    ResetProgramTree();
+    EngineUnderTest lacking;
+    offered.url = Widen(ServerUrl() + prefix) + L"/pkg\u0E01.zip";
+    AddOffered(lacking, L"pkg", offered);
+    lacking.InstallSelectedOnUiThread();
+    lacking.WaitIdle();
+    std::vector<RecordedRequest> requests = Requests(prefix);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, prefix + "/%b0%fc.zip") << "GBK, not UTF-8 (%e5%8c%85)";
+    EXPECT_EQ(requests[1].target, prefix + "/pkg?.zip");
+}
+
+PROGRAM_FOLDER_TEST(PackageDownload, ArchiveLeftByAnEarlierRunIsReplaced)
+{
+    const std::string prefix = UniquePrefix();
+    ServedArchive good = ServeArchive(prefix, "good.zip", PluginArchive("pkg", "content"));
+    MakeFolders(M() + L"temp");
+    ASSERT_TRUE(WriteFileBytes(M() + L"temp\\pkg.zip", std::string(100000, 'z')));
+    EngineUnderTest e;
+    AddOffered(e, L"pkg", good);
+    e.InstallSelectedOnUiThread();
+    e.WaitIdle();
+    EXPECT_EQ(e.Records().at(0).state, PackageState::Installed);
+    EXPECT_EQ(ReadFileBytes(M() + L"plugins\\android\\pkg\\data.bin"), "content");
+    EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+}
+
+// An Android and an iOS plug-in of one name share the archive path and the
+// unpack folder. The second download waits until the first install is done:
+// while the install queue is held, the second transfer does not start.
+PROGRAM_FOLDER_TEST(PackageDownload, TwoPackagesOfOneNameNeverShareTheArchiveAtOnce)
+{
+    const std::string prefix = UniquePrefix();
+    ServedArchive android = ServeArchive(prefix, "android.zip", PluginArchive("shared", "for android"));
+    ServedArchive ios = ServeArchive(prefix, "ios.zip", PluginArchive("shared", "for ios"));
+    EngineUnderTest e;
+    AddOffered(e, L"shared", android, PackageCategory::AndroidPlugin);
+    AddOffered(e, L"SHARED", ios, PackageCategory::IosPlugin);
+    {
+        InstallQueueGate gate(e.Engine());
+        e.InstallSelectedOnUiThread();
+        ASSERT_TRUE(WaitUntil([&] { return Requests(prefix).size() == 1; }, 30000));
+        Sleep(500);
+        EXPECT_EQ(Requests(prefix).size(), 1u) << "the second download waits for the first install";
+        EXPECT_EQ(ReadFileBytes(M() + L"temp\\shared.zip"), ReadFileBytes(android.path));
+        gate.Open();
+        e.WaitIdle();
+    }
+    EXPECT_EQ(Requests(prefix).size(), 2u);
+    EXPECT_EQ(ReadFileBytes(M() + L"plugins\\android\\shared\\data.bin"), "for android");
+    EXPECT_EQ(ReadFileBytes(M() + L"plugins\\ios\\SHARED\\data.bin"), "for ios");
+    for (const RecordCopy& r : e.Records())
+        EXPECT_EQ(r.state, PackageState::Installed) << Narrow(r.name);
+    EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+}
+
+} // namespace

@@ -1,0 +1,396 @@
+// The install job on real archives and real folders, each category branch in a
+// program folder of its own: what it installs, and that after every failure the
+// installed tree is byte for byte what it was and the temp folder holds nothing
+// of the job.
+#include "EngineTestSupport.h"
+
+#include "packages/Folders.h"
+#include "packages/TextConversion.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace testsupport;
+
+namespace {
+
+enum class Kind { Success, LowerCaseChecksum, OtherChecksum, BadCrc, NoTopFolder, FolderInUse, FileInUse };
+
+const char* KindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Success: return "success";
+    case Kind::LowerCaseChecksum: return "lower-case checksum";
+    case Kind::OtherChecksum: return "checksum of another archive";
+    case Kind::BadCrc: return "archive that does not unpack";
+    case Kind::NoTopFolder: return "archive without its top folder";
+    case Kind::FolderInUse: return "package folder in use";
+    case Kind::FileInUse: return "file in use, copy fails half-way";
+    }
+    return "";
+}
+
+struct Branch {
+    const char* what;
+    PackageCategory category;
+    PackageState state;
+    std::wstring name;
+    std::wstring installPath;    // the record's m_installPath
+    std::wstring packageFolder;  // what the new content replaces
+    std::wstring backupFolder;   // empty: no backup
+    bool installedBefore;
+};
+
+const std::wstring& M() { return GetModuleDir(); }
+std::wstring P() { return GetParentDir(); }
+
+void Write(const std::wstring& path, const std::string& bytes)
+{
+    MakeFolders(path.substr(0, path.rfind(L'\\')));
+    ASSERT_TRUE(WriteFileBytes(path, bytes)) << Narrow(path);
+}
+
+// The tree every case starts from: neighbours of the package in every place a
+// package can live, and the package's own installed content.
+void PrepareTree(const Branch& b)
+{
+    ResetProgramTree();
+    Write(M() + L"plugins\\android\\neighbour\\info.xml", "<vaqplugins/>");
+    Write(P() + L"templates\\projects\\neighbour\\template.xml", "<template/>");
+    Write(M() + L"other.dll", "not the tool's");
+    if (b.category == PackageCategory::Tools) {
+        Write(M() + L"utility_jq.exe", "old tool");
+        Write(M() + L"sub\\deep.bin", "old deep");
+    } else if (b.installedBefore) {
+        Write(b.packageFolder + L"\\old.txt", "old only");
+        Write(b.packageFolder + L"\\shared.txt", "old shared");
+        Write(b.packageFolder + L"\\sub\\deep.bin", "old deep");
+    }
+}
+
+// Names as a Windows zip tool stores them: the ANSI code page's bytes.
+std::vector<ZipEntrySpec> AnsiNames(std::vector<ZipEntrySpec> entries)
+{
+    for (ZipEntrySpec& e : entries) {
+        e.name = WideToAnsi(Widen(e.name));
+        e.rawName = true;
+    }
+    return entries;
+}
+
+std::vector<ZipEntrySpec> ArchiveEntries(const Branch& b, Kind kind)
+{
+    const std::string top = Narrow(b.name) + "/";
+    if (kind == Kind::NoTopFolder)
+        return {{"elsewhere/shared.txt", "new shared"}, {"loose.txt", "loose"}};
+    if (b.category == PackageCategory::Tools) {
+        std::vector<ZipEntrySpec> entries = {{top + "readme.txt", "new readme"}, {top + "sub/deep.bin", "new deep"},
+                                             {top + "utility_jq.exe", "new tool"}};
+        for (int i = 0; i < 8; ++i)
+            entries.push_back({top + "lib" + std::to_string(i) + ".dll", "library " + std::to_string(i)});
+        if (kind == Kind::BadCrc)
+            entries[1].badCrc = true;
+        return entries;
+    }
+    std::vector<ZipEntrySpec> entries = {{top}, {top + "shared.txt", "new shared"}, {top + "new.txt", "new only"},
+                                         {top + "sub/deep.bin", "new deep"}, {top + "info.xml", "<vaqplugins/>"}};
+    if (kind == Kind::BadCrc)
+        entries[3].badCrc = true;
+    return entries;
+}
+
+// What the package folder holds after a successful install.
+std::map<std::wstring, std::string> InstalledContent(const Branch& b)
+{
+    TempDir dir(L"expected");
+    if (b.category == PackageCategory::Tools) {
+        Write(dir / L"other.dll", "not the tool's");
+        Write(dir / L"utility_jq.exe", "new tool");
+        Write(dir / L"readme.txt", "new readme");
+        Write(dir / L"sub\\deep.bin", "new deep");
+        for (int i = 0; i < 8; ++i)
+            Write(dir / (L"lib" + std::to_wstring(i) + L".dll"), "library " + std::to_string(i));
+    } else {
+        Write(dir / L"shared.txt", "new shared");
+        Write(dir / L"new.txt", "new only");
+        Write(dir / L"sub\\deep.bin", "new deep");
+        Write(dir / L"info.xml", "<vaqplugins/>");
+    }
+    return TreeSnapshot(dir.Path());
+}
+
+std::wstring Lower(std::wstring s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](wchar_t c) { return static_cast<wchar_t>(towlower(c)); });
+    return s;
+}
+
+// The "UnZipFileThread: ..." and "nCount" lines the case must log.
+std::vector<std::wstring> ExpectedLog(const Branch& b, Kind kind, const std::wstring& localMd5,
+                                      const std::wstring& serverMd5)
+{
+    const std::wstring archive = M() + L"temp\\" + b.name + L".zip";
+    const std::wstring unzipFolder = M() + L"temp\\" + b.name + L".unzip";
+    const std::wstring unpack = unzipFolder + L"\\" + b.name;
+    std::vector<std::wstring> log;
+    if (kind == Kind::LowerCaseChecksum || kind == Kind::OtherChecksum) {
+        return {L"UnZipFileThread: MD5 Authentication failed", L"UnZipFileThread: Local MD5 " + localMd5,
+                L"UnZipFileThread: Server MD5 " + serverMd5, L"nCount : 1"};
+    }
+    log.push_back(L"UnZipFileThread: MD5 Authentication success");
+    if (kind == Kind::BadCrc) {
+        log.insert(log.end(), {L"UnZipFileThread: Unzip failed", L"UnZipFileThread: PathFrom " + archive,
+                               L"UnZipFileThread: PathTo " + unzipFolder, L"nCount : 1"});
+        return log;
+    }
+    log.push_back(L"UnZipFileThread: Unzip success");
+    const bool copyFails = kind == Kind::NoTopFolder || kind == Kind::FileInUse;
+    const std::wstring target = b.category == PackageCategory::Tools ? b.installPath : b.packageFolder;
+    if (!b.backupFolder.empty() && b.installedBefore) {
+        if (kind == Kind::FolderInUse) {
+            log.insert(log.end(), {L"UnZipFileThread: RenameDirectory failed",
+                                   L"UnZipFileThread: PathFrom " + b.packageFolder,
+                                   L"UnZipFileThread: PathTo " + b.backupFolder});
+        } else {
+            log.push_back(L"UnZipFileThread: RenameDirectory success");
+        }
+    }
+    if (kind != Kind::FolderInUse) {
+        if (copyFails)
+            log.insert(log.end(), {L"UnZipFileThread: CopyDirectory failed", L"UnZipFileThread: PathFrom " + unpack,
+                                   L"UnZipFileThread: PathTo " + target});
+        else
+            log.push_back(L"UnZipFileThread: CopyDirectory success");
+    }
+    log.push_back(L"UnZipFileThread: DeleteDirectory success");
+    return log;
+}
+
+void RunCase(const Branch& b, Kind kind)
+{
+    SCOPED_TRACE(KindName(kind));
+    PrepareTree(b);
+    const std::string prefix = UniquePrefix();
+    ServedArchive archive = ServeArchive(prefix, "package.zip", AnsiNames(ArchiveEntries(b, kind)));
+    std::wstring checksum = archive.md5;
+    if (kind == Kind::LowerCaseChecksum)
+        checksum = Lower(archive.md5);
+    if (kind == Kind::OtherChecksum)
+        checksum = L"0123456789ABCDEF0123456789ABCDEF";
+
+    const auto before = TreeSnapshot(P(), {L"Quorvane\\temp"});
+    EngineUnderTest e;
+    CPackages* record = e.AddRecord(b.name, b.category, b.state, L"1.0", b.installPath);
+    record->m_url = archive.url;
+    record->m_checksum = checksum;
+    record->m_selected = true;
+
+    HANDLE lock = INVALID_HANDLE_VALUE;
+    if (kind == Kind::FolderInUse)
+        lock = CreateFileW(b.packageFolder.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (kind == Kind::FileInUse)
+        lock = CreateFileW((M() + L"utility_jq.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (kind == Kind::FolderInUse || kind == Kind::FileInUse) {
+        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    }
+
+    e.InstallSelectedOnUiThread();
+    e.WaitIdle();
+    if (lock != INVALID_HANDLE_VALUE)
+        CloseHandle(lock);
+
+    // The log tells which steps ran.
+    EXPECT_EQ(LogLines(e.Log().Text(), {L"UnZipFileThread: ", L"nCount"}),
+              ExpectedLog(b, kind, archive.md5, checksum));
+    EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>()) << "nothing of the job in the temp folder";
+
+    const std::vector<TestUpdateWindow::Operation> ops = e.Window().Operations();
+    const DWORD downloadWorker = ThreadThatShowed(ops, L"正在更新");
+    std::vector<TestUpdateWindow::Operation> installOps;
+    for (const TestUpdateWindow::Operation& op : ops) {
+        if (op.callerThread != downloadWorker)
+            installOps.push_back(op);
+    }
+    RecordCopy after = e.Records().at(0);
+    const auto tree = TreeSnapshot(P(), {L"Quorvane\\temp"});
+
+    if (kind == Kind::Success) {
+        EXPECT_EQ(after.state, PackageState::Installed);
+        EXPECT_TRUE(after.url.empty());
+        ASSERT_EQ(installOps.size(), 1u);
+        EXPECT_EQ(installOps[0].name, L"refresh");
+        EXPECT_EQ(installOps[0].state, L"已安装");
+        const std::wstring folder = b.category == PackageCategory::Tools ? M() : b.packageFolder;
+        auto installed = TreeSnapshot(folder, {L"Quorvane.exe", L"temp", L"plugins"});
+        EXPECT_EQ(installed, InstalledContent(b)) << "the package folder is replaced as a whole";
+        if (!b.backupFolder.empty()) {
+            EXPECT_FALSE(FolderExists(b.backupFolder)) << "the backup is gone";
+        }
+        EXPECT_EQ(ReadFileBytes(M() + L"plugins\\android\\neighbour\\info.xml"), "<vaqplugins/>");
+        return;
+    }
+
+    EXPECT_EQ(tree, before) << "the installed content is as it was";
+    EXPECT_EQ(after.state, b.state) << "the record keeps its state";
+    EXPECT_EQ(after.url, archive.url) << "and its URL";
+    ASSERT_FALSE(installOps.empty());
+    EXPECT_EQ(installOps[0].name, L"status");
+    EXPECT_EQ(installOps[0].text, L"更新失败");
+    EXPECT_EQ(e.Window().Shown().status, L"更新失败");
+    if (kind == Kind::LowerCaseChecksum || kind == Kind::OtherChecksum || kind == Kind::BadCrc) {
+        ASSERT_EQ(installOps.size(), 3u) << "the button is recounted, the row is not refreshed";
+        EXPECT_EQ(installOps[1].name, L"installEnabled");
+        EXPECT_TRUE(installOps[1].flag);
+        EXPECT_EQ(installOps[2].name, L"installCaption");
+        EXPECT_EQ(installOps[2].text, L"安装1个更新");
+    } else {
+        ASSERT_EQ(installOps.size(), 2u) << "the row is refreshed, the button is not recounted";
+        EXPECT_EQ(installOps[1].name, L"refresh");
+        EXPECT_EQ(installOps[1].state, TestUpdateWindow::StateText(b.state));
+    }
+}
+
+void RunBranch(const Branch& b, std::initializer_list<Kind> kinds)
+{
+    SCOPED_TRACE(b.what);
+    for (Kind kind : kinds)
+        RunCase(b, kind);
+}
+
+PROGRAM_FOLDER_TEST(PackageInstall, InstalledAndroidPluginWithBackup)
+{
+    const std::wstring t = M() + L"plugins\\android\\";
+    RunBranch({"installed Android plug-in", PackageCategory::AndroidPlugin, PackageState::UpdateAvailable, L"camera",
+               t, t + L"camera", t + L"camera_bak", true},
+              {Kind::LowerCaseChecksum, Kind::OtherChecksum, Kind::BadCrc, Kind::NoTopFolder, Kind::FolderInUse,
+               Kind::Success});
+}
+
+PROGRAM_FOLDER_TEST(PackageInstall, IosPluginNotInstalledYet)
+{
+    const std::wstring t = M() + L"plugins\\ios\\";
+    RunBranch({"iOS plug-in, no plugins\\ios folder yet", PackageCategory::IosPlugin, PackageState::NotInstalled,
+               L"scanner", t, t + L"scanner", t + L"scanner_bak", false},
+              {Kind::LowerCaseChecksum, Kind::BadCrc, Kind::NoTopFolder, Kind::Success});
+}
+
+PROGRAM_FOLDER_TEST(PackageInstall, InstalledProjectTemplateWithBackup)
+{
+    const std::wstring t = P() + L"templates\\projects\\";
+    RunBranch({"installed project template", PackageCategory::ProjectTemplate, PackageState::UpdateAvailable,
+               L"网页项目", t, t + L"网页项目", t + L"网页项目_bak", true},
+              {Kind::LowerCaseChecksum, Kind::BadCrc, Kind::NoTopFolder, Kind::FolderInUse, Kind::Success});
+}
+
+PROGRAM_FOLDER_TEST(PackageInstall, PageTemplatesReplaceTheWholeCategoryFolder)
+{
+    const std::wstring t = P() + L"templates\\pages\\";
+    RunBranch({"page templates", PackageCategory::PageTemplates, PackageState::UpdateAvailable, L"PageSet", t,
+               P() + L"templates\\pages", P() + L"templates\\pages_bak", true},
+              {Kind::LowerCaseChecksum, Kind::BadCrc, Kind::NoTopFolder, Kind::FolderInUse, Kind::Success});
+}
+
+PROGRAM_FOLDER_TEST(PackageInstall, ControlTemplatesWithoutTheirFolderAreInstalledWithoutBackup)
+{
+    const std::wstring t = P() + L"templates\\controls\\";
+    RunBranch({"control templates, no templates\\controls folder yet", PackageCategory::ControlTemplates,
+               PackageState::NotInstalled, L"Controls", t, P() + L"templates\\controls",
+               P() + L"templates\\controls_bak", false},
+              {Kind::BadCrc, Kind::NoTopFolder, Kind::Success});
+}
+
+PROGRAM_FOLDER_TEST(PackageInstall, InterfaceTemplateWithoutItsFolderIsInstalledWithoutBackup)
+{
+    const std::wstring t = P() + L"templates\\interfaces\\";
+    RunBranch({"interface template, no templates\\interfaces folder yet", PackageCategory::InterfaceTemplate,
+               PackageState::NotInstalled, L"rest", t, t + L"rest", t + L"rest_bak", false},
+              {Kind::LowerCaseChecksum, Kind::NoTopFolder, Kind::Success});
+}
+
+PROGRAM_FOLDER_TEST(PackageInstall, ToolCopiesOverTheProgramFolderAndPutsBackWhatItReplaced)
+{
+    RunBranch({"tool program", PackageCategory::Tools, PackageState::UpdateAvailable, L"Tools", M(), M(), L"", true},
+              {Kind::LowerCaseChecksum, Kind::BadCrc, Kind::NoTopFolder, Kind::FileInUse, Kind::Success});
+}
+
+// After a failed checksum the button shows what is still selected with a URL:
+// the failed package itself, and whatever was ticked meanwhile.
+PROGRAM_FOLDER_TEST(PackageInstall, FailedChecksumRecountsTheInstallButton)
+{
+    struct Case {
+        const char* what;
+        bool tickOther;
+        bool untickFailed;
+        const wchar_t* caption;
+        bool enabled;
+        const wchar_t* countLine;
+    } cases[] = {
+        {"another package ticked meanwhile", true, false, L"安装2个更新", true, L"nCount : 2"},
+        {"the failed package unticked meanwhile", false, true, L"安装更新", false, L"nCount : 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetProgramTree();
+        const std::string prefix = UniquePrefix();
+        ServedArchive archive = ServeArchive(prefix, "camera.zip", {{"camera/info.xml", "<vaqplugins/>"}});
+        EngineUnderTest e;
+        CPackages* failed = e.AddRecord(L"camera", PackageCategory::AndroidPlugin, PackageState::NotInstalled, L"1.0",
+                                        M() + L"plugins\\android\\");
+        failed->m_url = archive.url;
+        failed->m_checksum = Lower(archive.md5);
+        failed->m_selected = true;
+        CPackages* other = e.AddRecord(L"maps", PackageCategory::AndroidPlugin, PackageState::NotInstalled, L"1.0",
+                                       M() + L"plugins\\android\\");
+        other->m_url = archive.url;
+        {
+            InstallQueueGate gate(e.Engine());
+            e.InstallSelectedOnUiThread();
+            CPackagesUpdater* engine = &e.Engine();
+            WaitBounded([engine] { engine->DownloadQueue.WaitIdle(); }, 60000, "the download");
+            e.Window().OnUiThread([&] {
+                CPackageList::Lock hold(e.Packages());
+                other->m_selected = c.tickOther;
+                failed->m_selected = !c.untickFailed;
+            });
+            gate.Open();
+            e.WaitIdle();
+        }
+        EXPECT_EQ(LogLines(e.Log().Text(), {L"nCount"}), std::vector<std::wstring>{c.countLine});
+        TestUpdateWindow::Controls shown = e.Window().Shown();
+        EXPECT_EQ(shown.installCaption, c.caption);
+        EXPECT_EQ(shown.installEnabled, c.enabled);
+        EXPECT_EQ(shown.status, L"更新失败");
+        EXPECT_TRUE(shown.cancelEnabled);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What an earlier run left in the unpack folder (an unzip that failed half-way)
+// never reaches an install: the folder is emptied before the archive is unpacked.
+PROGRAM_FOLDER_TEST(PackageInstall, LeftoversOfAnEarlierUnzipNeverReachTheInstall)
+{
+    ResetProgramTree();
+    Write(M() + L"temp\\camera.unzip\\camera\\stale.txt", "left by an earlier run");
+    const std::string prefix = UniquePrefix();
+    ServedArchive archive = ServeArchive(prefix, "camera.zip", {{"camera/info.xml", "<vaqplugins/>"}});
+    EngineUnderTest e;
+    CPackages* record = e.AddRecord(L"camera", PackageCategory::AndroidPlugin, PackageState::NotInstalled, L"1.0",
+                                    M() + L"plugins\\android\\");
+    record->m_url = archive.url;
+    record->m_checksum = archive.md5;
+    record->m_selected = true;
+    e.InstallSelectedOnUiThread();
+    e.WaitIdle();
+    EXPECT_EQ(e.Records().at(0).state, PackageState::Installed);
+    EXPECT_EQ(FolderEntries(M() + L"plugins\\android\\camera"), std::vector<std::wstring>{L"info.xml"});
+    EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+}
+
+} // namespace
