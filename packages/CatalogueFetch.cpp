@@ -39,6 +39,8 @@ size_t WriteMemoryCallback(void* contents, size_t size, size_t nmemb, void* user
 
 void CPackagesUpdater::FetchXmlFile()
 {
+    if (IsStopping())
+        return;
     CatalogueBuffer buffer;
     buffer.data = static_cast<char*>(std::malloc(1));
     buffer.size = 0;
@@ -57,6 +59,10 @@ void CPackagesUpdater::FetchXmlFile()
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteMemoryCallback);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl-agent/1.0");
+    // Only so that the end of the program can cut the transfer short.
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenStopping);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
 
     CURLcode result = buffer.data ? curl_easy_perform(curl) : CURLE_OUT_OF_MEMORY;
     if (result != CURLE_OK) {

@@ -19,6 +19,9 @@
 int OnDownloadProgress(void* clientp, double dltotal, double dlnow, double ultotal, double ulnow)
 {
     DownloadProgress* progress = static_cast<DownloadProgress*>(clientp);
+    // The program is ending: the transfer stops here.
+    if (progress->engine != nullptr && progress->engine->IsStopping())
+        return 1;
     // While the total is unknown (or the body has no length) the bar stays at 0.
     int position = dltotal > 0 ? static_cast<int>(dlnow * 100.0 / dltotal) : 0;
     // libcurl calls back many times a second; the window hears only of changes.
@@ -31,6 +34,8 @@ int OnDownloadProgress(void* clientp, double dltotal, double dlnow, double ultot
 
 void CPackagesUpdater::DownLoadFileThread(CPackages* package)
 {
+    if (IsStopping())
+        return;
     std::wstring name;
     std::wstring url;
     {
@@ -52,7 +57,7 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
         if (IsUsableFileName(name))
             archive = std::fopen(WideToAnsi(ArchivePath(name)).c_str(), "wb");
 
-        DownloadProgress progress = {Dialog, -1};
+        DownloadProgress progress = {Dialog, -1, this};
         const std::string ansiUrl = WideToAnsi(url);
         curl_easy_setopt(curl, CURLOPT_URL, ansiUrl.c_str());
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, archive);
@@ -77,6 +82,14 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
         curl_easy_cleanup(curl);
     }
     curl_global_cleanup();
+
+    // Stopped during the transfer: no install, and no archive left behind.
+    if (IsStopping()) {
+        if (IsUsableFileName(name))
+            DeleteFileW(ArchivePath(name).c_str());
+        m_archiveClaims.Release(name);
+        return;
+    }
 
     new async::CAsyncCall(&InstallQueue, this, &CPackagesUpdater::UnZipFileThread, package);
 

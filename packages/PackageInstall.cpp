@@ -98,6 +98,14 @@ void CPackagesUpdater::UnZipFileThread(CPackages* package)
         ~ClaimRelease() { claims.Release(name); }
     } release{m_archiveClaims, record.name};
 
+    // The program is ending: an install that has not begun leaves the package
+    // as it is; its archive goes.
+    if (IsStopping()) {
+        if (IsUsableFileName(record.name))
+            DeleteFileW(ArchivePath(record.name).c_str());
+        return;
+    }
+
     // A name that is no single file name is never used for a path: it fails as
     // an archive that is not there, and no file is touched.
     const bool usableName = IsUsableFileName(record.name);

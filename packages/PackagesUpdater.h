@@ -9,6 +9,7 @@
 #include "packages/Packages.h"
 #include "packages/UpdateWindow.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,6 +43,19 @@ public:
     // thread other than the UI thread (the jobs' window operations wait for the
     // UI thread), or from the UI thread only once it is known that no job runs.
     void WaitUntilIdle();
+
+    // --- the end of the program, on the UI thread --------------------------
+    // From now on no job begins its work: a job that has not started yet ends
+    // at once, a transfer under way is cut short at its next progress report
+    // (libcurl reports at least once a second) and its partial file removed,
+    // and a running install goes on to its end. Nothing that is cut short or
+    // left out changes an installed package.
+    void Stop();
+    bool IsStopping() const { return m_stopping.load(); }
+    // Waits until both queues are idle while handling this thread's messages,
+    // which the jobs' window operations wait for: the UI thread's wait at close,
+    // after Stop.
+    void WaitUntilIdleDispatching();
 
     // --- the jobs and their parts -----------------------------------------
     // Catalogue fetch and check (download worker).
@@ -95,6 +109,7 @@ private:
     // Keeps the download and the install of one package name off the archive
     // and unpack folder that another package of the same name is using.
     CArchiveClaims m_archiveClaims;
+    std::atomic<bool> m_stopping{false};
 };
 
 // Sets the install button's enabled state, then its caption.
@@ -116,7 +131,13 @@ size_t WriteMemoryCallback(void* contents, size_t size, size_t nmemb, void* user
 struct DownloadProgress {
     IUpdateWindow* dialog;
     int lastPosition;
+    // The engine whose Stop cuts the transfer short; none: never cut.
+    const CPackagesUpdater* engine;
 };
 // libcurl's progress callback of a package download; clientp is a
-// DownloadProgress. Always 0: it never aborts a transfer.
+// DownloadProgress. 0, or 1 to abort once the engine is stopping.
 int OnDownloadProgress(void* clientp, double dltotal, double dlnow, double ultotal, double ulnow);
+// libcurl's progress callback of the catalogue fetch and of Quorvane's own
+// download, which show no progress; clientp is the engine. 1 aborts the
+// transfer once the engine is stopping.
+int AbortWhenStopping(void* clientp, long long dltotal, long long dlnow, long long ultotal, long long ulnow);

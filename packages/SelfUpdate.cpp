@@ -66,6 +66,8 @@ void CPackagesUpdater::DownloadUpdater()
 
 void CPackagesUpdater::UpdateThread(CPackages* package)
 {
+    if (IsStopping())
+        return;
     std::wstring name;
     std::wstring url;
     {
@@ -83,19 +85,24 @@ void CPackagesUpdater::UpdateThread(CPackages* package)
     }
     CreateDirectoryPath(TempFolder());
     // Whatever the server answers is stored; the MD5 at close decides.
-    FILE* file = IsUsableFileName(name)
-                     ? std::fopen(WideToAnsi(TempFolder() + name + L".exe").c_str(), "wb")
-                     : nullptr;
+    const std::wstring path = TempFolder() + name + L".exe";
+    FILE* file = IsUsableFileName(name) ? std::fopen(WideToAnsi(path).c_str(), "wb") : nullptr;
     if (file) {
         const std::string ansiUrl = WideToAnsi(url);
         curl_easy_setopt(curl, CURLOPT_URL, ansiUrl.c_str());
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+        // Only so that the end of the program can cut the transfer short.
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenStopping);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
         CURLcode result = curl_easy_perform(curl);
         if (result != CURLE_OK) {
             const std::wstring error = AnsiToWide(std::string(curl_easy_strerror(result)));
             DebugLog(theApp.m_hConsole, L"curl_easy_perform() failed: %s\n", error.c_str());
         }
         std::fclose(file);
+        if (result == CURLE_ABORTED_BY_CALLBACK)
+            DeleteFileW(path.c_str());
     }
     curl_easy_cleanup(curl);
     curl_global_cleanup();

@@ -1,0 +1,59 @@
+// The engine's part in the end of the program: at close the window stops the
+// jobs and waits for the one that runs, while it goes on handling the window
+// operations that job sends, before it hands over to the self-update and ends
+// the process. No install is ever cut between its backup and its copy.
+#include "packages/PackagesUpdater.h"
+
+#define CURL_DISABLE_DEPRECATION
+#include <curl/curl.h>
+
+#include <process.h>
+
+#include <type_traits>
+
+static_assert(std::is_same<curl_off_t, long long>::value, "AbortWhenStopping is libcurl's transfer-info callback");
+
+void CPackagesUpdater::Stop()
+{
+    m_stopping = true;
+}
+
+namespace {
+unsigned __stdcall WaitForQueues(void* engine)
+{
+    static_cast<CPackagesUpdater*>(engine)->WaitUntilIdle();
+    return 0;
+}
+} // namespace
+
+void CPackagesUpdater::WaitUntilIdleDispatching()
+{
+    // The queues are waited for on a thread of their own; this thread handles
+    // its messages until that thread is done.
+    HANDLE waiter = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WaitForQueues, this, 0, nullptr));
+    if (waiter == nullptr)
+        return;
+    bool quit = false;
+    int quitCode = 0;
+    while (MsgWaitForMultipleObjects(1, &waiter, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                quitCode = static_cast<int>(msg.wParam);
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    CloseHandle(waiter);
+    // A quit request belongs to whoever runs the loop outside this wait.
+    if (quit)
+        PostQuitMessage(quitCode);
+}
+
+int AbortWhenStopping(void* clientp, long long, long long, long long, long long)
+{
+    return static_cast<const CPackagesUpdater*>(clientp)->IsStopping() ? 1 : 0;
+}

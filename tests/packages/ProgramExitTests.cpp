@@ -1,0 +1,174 @@
+// The engine at the end of the program, in a program folder of its own: Stop
+// lets no job begin, cuts the transfers under way short, and lets a running
+// install end; the UI thread's wait dispatches the jobs' window operations
+// meanwhile. Whatever is cut short or left out leaves the packages as they were.
+#include "EngineTestSupport.h"
+
+#include "packages/Folders.h"
+#include "packages/PackagePaths.h"
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+const std::wstring& M() { return GetModuleDir(); }
+
+CPackages* AddOffered(EngineUnderTest& e, const std::wstring& name, const ServedArchive& archive)
+{
+    CPackages* record =
+        e.AddRecord(name, PackageCategory::AndroidPlugin, PackageState::UpdateAvailable, L"2.0", M() + L"plugins\\android\\");
+    record->m_url = archive.url;
+    record->m_checksum = archive.md5;
+    record->m_selected = true;
+    return record;
+}
+
+// An archive of `parts` files of 1 MiB under the package's folder.
+std::vector<ZipEntrySpec> BigArchive(const std::string& name, int parts)
+{
+    std::vector<ZipEntrySpec> entries = {{name + "/info.xml", "<vaqplugins/>"}};
+    for (int i = 0; i < parts; ++i) {
+        ZipEntrySpec part;
+        part.name = name + "/data/part" + std::to_string(i) + ".bin";
+        part.data = std::string(4096, static_cast<char>('a' + i % 26));
+        part.repeat = 256;
+        part.method = "stored";
+        entries.push_back(part);
+    }
+    return entries;
+}
+
+// Serves an archive slowly from now on: 64 KiB every 0.2 s.
+void ServeSlowly(const ServedArchive& archive, const std::string& prefix, const std::string& file)
+{
+    ScriptedReply reply;
+    reply.path = prefix + "/" + file;
+    reply.body = ReadFileBytes(archive.path);
+    reply.mode = "slow";
+    reply.piece = 64 * 1024;
+    reply.delay = 0.2;
+    Script(reply);
+}
+
+// Stop and the UI thread's wait, as the window's close does them; the time the
+// wait took.
+DWORD StopAndWait(EngineUnderTest& e)
+{
+    DWORD took = 0;
+    WaitBounded([&] {
+        e.Window().OnUiThread([&] {
+            const DWORD start = GetTickCount();
+            e.Engine().Stop();
+            e.Engine().WaitUntilIdleDispatching();
+            took = GetTickCount() - start;
+        });
+    }, 60000, "the wait at close");
+    return took;
+}
+
+PROGRAM_FOLDER_TEST(ProgramExit, StopCutsTheRunningDownloadShortAndStartsNoOtherJob)
+{
+    const std::string prefix = UniquePrefix();
+    EngineUnderTest e;
+    MakeFolders(M() + L"plugins\\android\\slow");
+    WriteFileBytes(M() + L"plugins\\android\\slow\\info.xml", "<vaqplugins/>");
+    const auto before = TreeSnapshot(M(), {L"temp"});
+
+    ServedArchive slow = ServeArchive(prefix, "slow.zip", BigArchive("slow", 8));
+    ServeSlowly(slow, prefix, "slow.zip");
+    ServedArchive next = ServeArchive(prefix, "next.zip", BigArchive("next", 1));
+    AddOffered(e, L"slow", slow);
+    AddOffered(e, L"next", next);
+    e.InstallSelectedOnUiThread();
+    ASSERT_TRUE(WaitUntil([&] { return e.Window().Shown().progress > 0; }, 30000));
+
+    const DWORD took = StopAndWait(e);
+    EXPECT_LT(took, 5000u) << "cut short at its next progress report, not after 8 MiB at 320 KiB/s";
+    EXPECT_EQ(TreeSnapshot(M(), {L"temp"}), before) << "no package changed";
+    EXPECT_FALSE(FileExists(ArchivePath(L"slow"))) << "the partial archive is gone";
+    const std::vector<RecordedRequest> requests = Requests(prefix);
+    ASSERT_EQ(requests.size(), 1u) << "the queued download never started";
+    EXPECT_EQ(requests[0].target, prefix + "/slow.zip");
+    EXPECT_EQ(e.Log().Text().find(L"UnZipFileThread"), std::wstring::npos) << "no install was queued";
+    EXPECT_NE(e.Window().Shown().status, L"更新成功");
+    for (const RecordCopy& r : e.Records())
+        EXPECT_EQ(r.state, PackageState::UpdateAvailable);
+}
+
+PROGRAM_FOLDER_TEST(ProgramExit, ARunningInstallEndsAndAQueuedOneNeverStarts)
+{
+    const std::string prefix = UniquePrefix();
+    EngineUnderTest e;
+    const std::vector<ZipEntrySpec> bigEntries = BigArchive("big", 24);
+    ServedArchive big = ServeArchive(prefix, "big.zip", bigEntries);
+    ServedArchive small = ServeArchive(prefix, "small.zip", BigArchive("small", 1));
+    CPackages* bigRecord = AddOffered(e, L"big", big);
+    AddOffered(e, L"small", small);
+    {
+        // Both downloads end before the first install begins.
+        InstallQueueGate gate(e.Engine());
+        e.InstallSelectedOnUiThread();
+        ASSERT_TRUE(WaitUntil([&] { return e.Window().Shown().status == L"更新成功"; }, 30000));
+        ASSERT_TRUE(FileExists(ArchivePath(L"small")));
+        gate.Open();
+        // The big install is under way once its unpack folder is there.
+        ASSERT_TRUE(WaitUntil([&] { return FolderExists(UnzipFolder(L"big")); }, 30000, 1));
+    }
+    StopAndWait(e);
+
+    const auto installed = TreeSnapshot(M() + L"plugins\\android\\big");
+    EXPECT_EQ(installed.size(), bigEntries.size() + 1) << "every file and the data folder";
+    EXPECT_EQ(CopyRecord(bigRecord).state, PackageState::Installed);
+    EXPECT_FALSE(FolderExists(M() + L"plugins\\android\\big_bak"));
+    EXPECT_FALSE(FolderExists(UnzipFolder(L"big")));
+    EXPECT_FALSE(FolderExists(M() + L"plugins\\android\\small")) << "the queued install left its package alone";
+    EXPECT_FALSE(FileExists(ArchivePath(L"small"))) << "and its archive went";
+    const auto refreshed = e.Window().OperationsNamed(L"refresh");
+    ASSERT_EQ(refreshed.size(), 1u);
+    EXPECT_EQ(refreshed[0].text, L"big");
+}
+
+PROGRAM_FOLDER_TEST(ProgramExit, StopCutsTheCatalogueFetchAndQuorvanesOwnDownloadShort)
+{
+    const std::string prefix = UniquePrefix();
+    {
+        // A catalogue that takes minutes to arrive.
+        ScriptedReply reply;
+        reply.path = prefix + "/updateinfo.xml";
+        reply.body = std::string(64 * 1024, ' ');
+        reply.mode = "slow";
+        reply.piece = 64;
+        reply.delay = 1.0;
+        Script(reply);
+        EngineUnderTest e(Widen(ServerUrl() + reply.path));
+        e.QueueFetch();
+        ASSERT_TRUE(WaitUntil([&] { return !Requests(prefix).empty(); }, 30000));
+        EXPECT_LT(StopAndWait(e), 5000u);
+        EXPECT_TRUE(e.Window().OperationsNamed(L"populate").empty()) << "no merge";
+    }
+    {
+        // The newer Quorvane that the merge queues for download, served slowly.
+        ScriptedReply exe;
+        exe.path = prefix + "/Quorvane.exe";
+        exe.body = std::string(2 * 1024 * 1024, 'q');
+        exe.mode = "slow";
+        exe.piece = 64 * 1024;
+        exe.delay = 0.2;
+        Script(exe);
+        EngineUnderTest e;
+        e.AddRecord(L"Quorvane", PackageCategory::Updater, PackageState::Installed, L"1.0.4", M());
+        e.QueueMerge(CategoryXml("updaters", {{"Quorvane", "新版本", "9.0.0", std::string(32, 'A'),
+                                               ServerUrl() + exe.path}}));
+        const std::wstring download = TempFolder() + L"Quorvane.exe";
+        ASSERT_TRUE(WaitUntil([&] { return FileExists(download) && ReadFileBytes(download).size() > 0; }, 30000));
+        EXPECT_LT(StopAndWait(e), 5000u);
+        EXPECT_FALSE(FileExists(download)) << "the partial download is gone";
+    }
+}
+
+} // namespace
