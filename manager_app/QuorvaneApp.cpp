@@ -1,6 +1,7 @@
 #include "manager_app/QuorvaneApp.h"
 
 #include "manager_app/CmdLineParser.h"
+#include "manager_app/QuorvaneDlg.h"
 #include "packages/DebugLog.h"
 
 #include <commctrl.h>
@@ -41,7 +42,12 @@ BOOL CQuorvaneApp::InitInstance()
     curl_global_init(CURL_GLOBAL_ALL);
     ApplyCommandLine();
 
-    // The main dialog runs here; until it exists the program ends after start-up.
+    // The main dialog is the program from here on. Its close path ends the
+    // process; DoModal returns only when the dialog could not be made.
+    CQuorvaneDlg dialog;
+    m_pMainWnd = &dialog;
+    dialog.DoModal();
+    m_pMainWnd = nullptr;
     return FALSE;
 }
 

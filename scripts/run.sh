@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts Quorvane against the bundled sample catalogue, from a bare machine:
 #   scripts/run.sh
-# Installs and builds what is missing, serves samples/ on loopback, and runs
-# Quorvane.exe under Wine with the "url" switch pointing at that server. Without
-# a DISPLAY it draws on Xvfb and saves a screenshot to build/quorvane.png.
+# Installs and builds what is missing, serves the sample catalogue and its
+# archives on loopback, and runs Quorvane.exe under Wine with the "url" switch
+# pointing at that server. Without a DISPLAY it draws on Xvfb, saves a
+# screenshot to build/main/quorvane.png and closes Quorvane again.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build/main}
@@ -31,7 +32,12 @@ url=$base/update-zadudadu/3.1/wuj/updateinfo.xml
 source "$top/scripts/xvfb.sh"
 if [ -z "${DISPLAY:-}" ]; then
   start_xvfb
-  ( sleep "${SHOT_AFTER:-8}"; import -window root "$build/quorvane.png" && echo "screenshot: $build/quorvane.png" ) &
+  # Without a screen of its own the run shows what it would: a picture of the
+  # window once the catalogue has been merged, then Quorvane is asked to close
+  # (taskkill without /f sends the close request, as the close box does).
+  ( sleep "${SHOT_AFTER:-8}"
+    import -window root "$build/quorvane.png" && echo "screenshot: $build/quorvane.png"
+    "$top/scripts/wine-run" taskkill /im Quorvane.exe >/dev/null 2>&1 ) &
 fi
 echo "Quorvane: catalogue $url"
 "$top/scripts/wine-run" "$app/Quorvane.exe" "-url:$url" ${QUORVANE_ARGS:-}
