@@ -145,8 +145,20 @@ std::wstring ServerRoot()
 
 std::string UniquePrefix()
 {
+    // Wine hands out the ids of ended processes again at once, and the server
+    // keeps every request it recorded: the id alone would let a later test
+    // process see an earlier one's requests. The counter's reading at the first
+    // call tells two processes of one id apart.
+    static const std::string process = [] {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return std::to_string(GetCurrentProcessId()) + "." + std::to_string(now.QuadPart);
+    }();
+    // Fixed width, so that no prefix starts another one ("-1" would start "-10").
     static std::atomic<int> counter{0};
-    return "/t/" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    char number[16];
+    std::snprintf(number, sizeof number, "-%06d", ++counter);
+    return "/t/" + process + number;
 }
 
 void Script(const ScriptedReply& r)

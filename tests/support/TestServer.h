@@ -15,7 +15,7 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 std::string ServerUrl();
 // Windows path of the folder the server serves files from (on drive Z:).
 std::wstring ServerRoot();
-// A path prefix no other test uses, such as "/t/1234-5": scripts and recorded
+// A path prefix no other test uses, such as "/t/1234.98765-000005": scripts and recorded
 // requests under it belong to the caller alone.
 std::string UniquePrefix();
 
