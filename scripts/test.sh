@@ -22,7 +22,12 @@ t2=$(date +%s)
 "$top/scripts/wine-prefix.sh" "$build/wineprefix"
 source "$top/scripts/xvfb.sh"
 start_xvfb
-trap stop_xvfb EXIT
+keeper_file=$build/desktop-session
+end_session() {
+  rm -f "$keeper_file"
+  stop_xvfb
+}
+trap end_session EXIT
 
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 # Start the Wine session (wineserver and its service processes) here, detached
@@ -30,6 +35,15 @@ export WINEPREFIX=$build/wineprefix WINEDEBUG=-all LANG=zh_CN.UTF-8 LC_ALL=zh_CN
 # output pipe open until the session ends, and ctest would wait for it.
 wineserver -p >/dev/null 2>&1
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+# The desktop process likewise inherits the standard error of whoever starts
+# it and lives until the last window of the session has gone: the keeper
+# starts it with no pipes and holds it until the run ends.
+touch "$keeper_file"
+wine "$build/bin/desktop_keeper.exe" "$(winepath -w "$keeper_file" 2>/dev/null)" </dev/null >/dev/null 2>&1 &
+for _ in $(seq 100); do
+  pgrep -f 'explorer.exe' >/dev/null && break
+  sleep 0.1
+done
 status=0
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@") || status=$?
 t3=$(date +%s)
