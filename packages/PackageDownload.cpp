@@ -91,13 +91,17 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
         return;
     }
 
-    new async::CAsyncCall(&InstallQueue, this, &CPackagesUpdater::UnZipFileThread, package);
-
     // The running job was taken off the queue before it started: nothing
-    // waiting means this was the last download of the batch.
-    if (DownloadQueue.GetWaitingCount() == 0) {
+    // waiting means this was the last download of the batch. The window shows
+    // the end of the downloads before the last install is queued, so that an
+    // install that fails at once always shows its "更新失败" after it and is
+    // never overwritten by it.
+    const bool lastOfBatch = DownloadQueue.GetWaitingCount() == 0;
+    if (lastOfBatch) {
         Dialog->EnableInstallAndCancel();
         Dialog->SetStatusText(L"更新成功");
         SetInstallButton(Dialog, L"安装更新", false);
     }
+
+    new async::CAsyncCall(&InstallQueue, this, &CPackagesUpdater::UnZipFileThread, package);
 }

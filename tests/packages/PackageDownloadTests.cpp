@@ -117,6 +117,26 @@ PROGRAM_FOLDER_TEST(PackageDownload, BatchOfThreeDownloadsAndInstallsInListOrder
     EXPECT_EQ(e.Window().OperationsNamed(L"refresh").size(), 3u);
 }
 
+PROGRAM_FOLDER_TEST(PackageDownload, AnInstallThatFailsAtOnceIsShownAfterTheEndOfTheDownloads)
+{
+    // The last download's install fails its checksum at once; the download
+    // worker is slow to show the end of the batch. The failure must be what
+    // the status line keeps.
+    const std::string prefix = UniquePrefix();
+    EngineUnderTest e;
+    ServedArchive archive = ServeArchive(prefix, "omega.zip", PluginArchive("omega", "omega"));
+    CPackages* record = AddOffered(e, L"omega", archive);
+    record->m_checksum = L"0123456789ABCDEF0123456789ABCDEF";
+    e.Window().SetDelayBeforeInstallAndCancel(500);
+
+    e.InstallSelectedOnUiThread();
+    e.WaitIdle();
+
+    EXPECT_EQ(StatusTexts(e.Window().Operations()),
+              (std::vector<std::wstring>{L"正在更新omega...", L"更新成功", L"更新失败"}));
+    EXPECT_EQ(e.Window().Shown().status, L"更新失败");
+}
+
 PROGRAM_FOLDER_TEST(PackageDownload, ProgressFollowsTheTransferAndStaysAtZeroWithoutALength)
 {
     const std::string prefix = UniquePrefix();

@@ -192,6 +192,8 @@ void TestUpdateWindow::SetProgressPos(int position)
 
 void TestUpdateWindow::EnableInstallAndCancel()
 {
+    if (DWORD delay = m_delayBeforeInstallAndCancel.load())
+        Sleep(delay);
     DWORD caller = GetCurrentThreadId();
     Send([&] {
         {

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -49,6 +50,11 @@ public:
     void SyncPackageRows() override;
     void RefreshPackageRow(CPackages* package) override;
     CPackageList& Packages() override { return m_packages; }
+
+    // The caller of EnableInstallAndCancel (the download worker at the end of
+    // a batch) waits this long before it sends it: room for another worker to
+    // act in between.
+    void SetDelayBeforeInstallAndCancel(DWORD ms) { m_delayBeforeInstallAndCancel = ms; }
 
     // Runs `work` on the UI thread and returns once it ran.
     void OnUiThread(const std::function<void()>& work);
@@ -116,6 +122,7 @@ private:
     std::vector<std::string> m_faults;
     std::vector<CPackages*> m_lastWalk;
     uintptr_t m_nextItem = 0x1000;
+    std::atomic<DWORD> m_delayBeforeInstallAndCancel{0};
 };
 
 // Waits for the engine's queues to run dry, at most `ms`. A wait that does not
