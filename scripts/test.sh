@@ -24,7 +24,7 @@ source "$top/scripts/xvfb.sh"
 start_xvfb
 keeper_file=$build/desktop-session
 end_session() {
-  rm -f "$keeper_file"
+  rm -f "$keeper_file" "$keeper_file.ready"
   stop_xvfb
 }
 trap end_session EXIT
@@ -33,17 +33,25 @@ export WINEPREFIX=$build/wineprefix WINEDEBUG=-all LANG=zh_CN.UTF-8 LC_ALL=zh_CN
 # Start the Wine session (wineserver and its service processes) here, detached
 # from ctest's pipes: a session started by the first test would hold that test's
 # output pipe open until the session ends, and ctest would wait for it.
-wineserver -p >/dev/null 2>&1
+if ! wineserver -p >/dev/null 2>&1; then
+  echo "test.sh: a Wine session already runs on $WINEPREFIX (another test run on this build folder?)" >&2
+  # That session is not ours to end.
+  trap - EXIT
+  kill "$XVFB_PID" 2>/dev/null || true
+  exit 1
+fi
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 # The desktop process likewise inherits the standard error of whoever starts
 # it and lives until the last window of the session has gone: the keeper
 # starts it with no pipes and holds it until the run ends.
+rm -f "$keeper_file.ready"
 touch "$keeper_file"
 wine "$build/bin/desktop_keeper.exe" "$(winepath -w "$keeper_file" 2>/dev/null)" </dev/null >/dev/null 2>&1 &
-for _ in $(seq 100); do
-  pgrep -f 'explorer.exe' >/dev/null && break
-  sleep 0.1
+for _ in $(seq 200); do
+  [ -e "$keeper_file.ready" ] && break
+  sleep 0.05
 done
+[ -e "$keeper_file.ready" ] || echo "test.sh: the desktop keeper did not start; tests may wait for each other" >&2
 status=0
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@") || status=$?
 t3=$(date +%s)

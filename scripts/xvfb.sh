@@ -16,4 +16,6 @@ start_xvfb() {
 stop_xvfb() {
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
+  # Wait until it has gone, so that a next run can start its own session.
+  timeout 20 wineserver -w 2>/dev/null || true
 }

@@ -17,9 +17,14 @@ namespace {
 
 // Reserves every free block of at least a megabyte while it lives. Small heap
 // allocations still fit in what is left; a thread's stack does not.
+//
+// Wine frees an ended thread's stack only when another thread ends, so a stack
+// can come free after the hog was made: TopUp takes such room too, and is
+// called right before each start that must fail.
 class AddressSpaceHog {
 public:
-    AddressSpaceHog()
+    AddressSpaceHog() { TopUp(); }
+    void TopUp()
     {
         for (SIZE_T size = SIZE_T(1) << 30; size >= (SIZE_T(1) << 20); size >>= 1) {
             while (void* block = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS))
@@ -35,6 +40,8 @@ public:
 private:
     std::vector<void*> m_blocks;
 };
+
+DWORD WINAPI EndAtOnce(void*) { return 0; }
 
 struct Ran {
     int id;
@@ -70,8 +77,16 @@ TEST(JobsChild, DISABLED_NoThreadCanBeStarted)
         EXPECT_EQ(ran[1].id, 2);
         EXPECT_NE(ran[0].thread, self);
 
+        // A thread that ends now frees the stack of the queue's ended thread,
+        // so that the hog takes that room as well.
+        HANDLE ending = CreateThread(nullptr, 0, EndAtOnce, nullptr, 0, nullptr);
+        ASSERT_NE(ending, nullptr);
+        ASSERT_EQ(WaitForSingleObject(ending, 20000), WAIT_OBJECT_0);
+        CloseHandle(ending);
         laterHog.reset(new AddressSpaceHog);
+        laterHog->TopUp();
         queue.Schedule(job(3), true);
+        laterHog->TopUp();
         queue.Schedule(job(4), true);
         Sleep(100);
         EXPECT_EQ(queue.GetWaitingCount(), 2u);

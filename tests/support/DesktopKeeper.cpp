@@ -7,13 +7,12 @@
 // every other test has gone. The test script starts this program first, with
 // its output on /dev/null: it makes the desktop and stays attached to it, so
 // the desktop neither inherits a test's pipe nor ends and restarts between
-// tests. It ends once the file named by its argument is gone.
+// tests. Once the desktop is up it creates "<argument>.ready"; it ends once the
+// file named by its argument is gone.
 #include <windows.h>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
 {
-    if (GetDesktopWindow() == nullptr)
-        return 1;
     // The argument is one Windows path, perhaps quoted.
     wchar_t path[MAX_PATH] = {};
     const wchar_t* text = commandLine;
@@ -28,6 +27,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
     lstrcpynW(path, text, static_cast<int>(n + 1));
     if (path[0] == 0)
         return 2;
+
+    // Returns once the desktop process has made the desktop window.
+    if (GetDesktopWindow() == nullptr)
+        return 1;
+    wchar_t ready[MAX_PATH + 8];
+    wsprintfW(ready, L"%s.ready", path);
+    HANDLE file = CreateFileW(ready, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 3;
+    CloseHandle(file);
     while (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
         Sleep(200);
     return 0;
