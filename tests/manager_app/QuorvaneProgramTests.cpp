@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <tlhelp32.h>
 
 #include <algorithm>
 
@@ -73,33 +72,10 @@ std::map<std::wstring, std::string> Installed(const std::vector<ZipEntrySpec>& e
     return files;
 }
 
-// The running processes started from `image` (a full path).
-std::vector<DWORD> ProcessesFrom(const std::wstring& image)
-{
-    std::vector<DWORD> found;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return found;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
-        if (process == nullptr)
-            continue;
-        wchar_t path[MAX_PATH] = {};
-        DWORD size = MAX_PATH;
-        if (QueryFullProcessImageNameW(process, 0, path, &size) && _wcsicmp(path, image.c_str()) == 0)
-            found.push_back(entry.th32ProcessID);
-        CloseHandle(process);
-    }
-    CloseHandle(snapshot);
-    return found;
-}
-
 // Waits until every process started from `image` has ended.
 bool NoProcessFrom(const std::wstring& image, DWORD timeoutMs)
 {
-    return WaitUntil([&] { return ProcessesFrom(image).empty(); }, timeoutMs, 50);
+    return WaitUntil([&] { return ProcessesStartedFrom(image).empty(); }, timeoutMs, 50);
 }
 
 // A Quorvane.exe of an IDE folder, started with the "url" switch, and its window.
@@ -305,7 +281,7 @@ TEST(QuorvaneProgram, StartUpCatalogueMergeAndTheWholeRoadOfAnInstall)
     w.ClickControl(kCancel);
     EXPECT_EQ(run.EndsWithin(10000), 0);
     Sleep(500);
-    EXPECT_TRUE(ProcessesFrom(ide.Program() + L"temp\\Pivotine.exe").empty());
+    EXPECT_TRUE(ProcessesStartedFrom(ide.Program() + L"temp\\Pivotine.exe").empty());
     EXPECT_EQ(ReadFileBytes(ide.Program() + L"Quorvane.exe"), installedProgram);
 }
 
@@ -432,7 +408,7 @@ TEST(QuorvaneProgram, AVerifiedNewerQuorvaneIsHandedToPivotineWhichReplacesThePr
     std::printf("the program ended %lu ms after the close request\n", static_cast<unsigned long>(took));
 
     const std::wstring helper = ide.Program() + L"temp\\Pivotine.exe";
-    EXPECT_FALSE(ProcessesFrom(helper).empty()) << "Pivotine is waiting to copy";
+    EXPECT_FALSE(ProcessesStartedFrom(helper).empty()) << "Pivotine is waiting to copy";
     EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(ide.Program() + L"Quorvane.exe") == newProgram; }, 20000, 100))
         << "Pivotine replaced the installed program";
     EXPECT_TRUE(NoProcessFrom(helper, 20000));

@@ -73,9 +73,6 @@ DWORD ThreadThatShowed(const std::vector<TestUpdateWindow::Operation>& ops, cons
 // The log's lines that start with one of the prefixes, without their line feed.
 std::vector<std::wstring> LogLines(const std::wstring& log, const std::vector<std::wstring>& prefixes);
 
-// The ids of the running processes started from `imagePath`.
-std::vector<DWORD> ProcessesStartedFrom(const std::wstring& imagePath);
-
 // Empties the program folder M (but for the running program) and its parent P
 // (but for M), so that each case of a test starts from the same tree.
 void ResetProgramTree();

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include <tlhelp32.h>
+
 #include <thread>
 
 namespace testsupport {
@@ -124,6 +126,30 @@ std::vector<HWND> TopLevelWindowsOf(DWORD processId, bool visibleOnly)
 std::wstring Quote(const std::wstring& s)
 {
     return L"\"" + s + L"\"";
+}
+
+std::vector<DWORD> ProcessesStartedFrom(const std::wstring& imagePath)
+{
+    std::vector<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return ids;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        if (!process)
+            continue;
+        wchar_t path[MAX_PATH * 2];
+        DWORD size = MAX_PATH * 2;
+        if (QueryFullProcessImageNameW(process, 0, path, &size) &&
+            CompareStringOrdinal(path, static_cast<int>(size), imagePath.c_str(), static_cast<int>(imagePath.size()),
+                                 TRUE) == CSTR_EQUAL)
+            ids.push_back(entry.th32ProcessID);
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return ids;
 }
 
 } // namespace testsupport

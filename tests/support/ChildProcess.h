@@ -42,6 +42,10 @@ private:
 
 // Visible or hidden top-level windows owned by a process.
 std::vector<HWND> TopLevelWindowsOf(DWORD processId, bool visibleOnly = true);
+
+// The ids of the running processes started from `imagePath` (a full path, any
+// letter case).
+std::vector<DWORD> ProcessesStartedFrom(const std::wstring& imagePath);
 // Polls until `predicate` holds or the time is up; true when it held.
 template <typename Predicate>
 bool WaitUntil(Predicate predicate, DWORD timeoutMs, DWORD stepMs = 20)

@@ -11,29 +11,21 @@
 // file named by its argument is gone.
 #include <windows.h>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
+#include <stdlib.h>
+
+#include <string>
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
 {
-    // The argument is one Windows path, perhaps quoted.
-    wchar_t path[MAX_PATH] = {};
-    const wchar_t* text = commandLine;
-    while (*text == L' ')
-        ++text;
-    const bool quoted = *text == L'"';
-    if (quoted)
-        ++text;
-    size_t n = 0;
-    while (text[n] != 0 && n + 1 < MAX_PATH && !(quoted && text[n] == L'"'))
-        ++n;
-    lstrcpynW(path, text, static_cast<int>(n + 1));
-    if (path[0] == 0)
+    if (__argc < 2 || __wargv[1][0] == 0)
         return 2;
+    const wchar_t* path = __wargv[1];
 
     // Returns once the desktop process has made the desktop window.
     if (GetDesktopWindow() == nullptr)
         return 1;
-    wchar_t ready[MAX_PATH + 8];
-    wsprintfW(ready, L"%s.ready", path);
-    HANDLE file = CreateFileW(ready, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const std::wstring ready = std::wstring(path) + L".ready";
+    HANDLE file = CreateFileW(ready.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 3;
     CloseHandle(file);
