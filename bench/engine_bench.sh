@@ -2,15 +2,19 @@
 # The engine's download job against the curl tool on a 256 MiB archive from the
 # loopback test server, and its install job of a package of 5,000 files
 # (100 MiB) against cp -r of the same tree, in one run.
-#   bench/engine_bench.sh [work folder]      (default: build/main/bench-work)
+#   bench/engine_bench.sh [work folder]      (default: bench-work in the build folder)
 # The jobs time themselves inside Wine (start-up excluded); the Linux tools are
 # timed around the process. Every figure is the best of three runs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$top/build/main}
+# The architecture the tests would use here (ARCH chooses), and its build.
+source "$top/scripts/arch.sh"
+choose_arch
+arch_settings "$top"
+build=${BUILD_DIR:-$DEFAULT_BUILD}
 work=${1:-$build/bench-work}/engine
 mkdir -p "$work/www" "$work/state"
-export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEARCH=win32 LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 "$top/scripts/wine-prefix.sh" "$WINEPREFIX" >/dev/null
 win() { echo "Z:${1//\//\\}"; }
 best() { python3 -c "import sys; print(min(float(x) for x in sys.argv[1:]))" "$@"; }
@@ -52,7 +56,7 @@ mb=$(python3 -c "print(256 * 1048576 / 1e6)")
 ours=() ; updates=
 for _ in 1 2 3; do
   rm -rf "$prog/temp"
-  line=$(wine "$prog/Quorvane.exe" download "$url" | tr -d '\r')
+  line=$("$WINELOADER" "$prog/Quorvane.exe" download "$url" | tr -d '\r')
   case $line in download*) ;; *) echo "download failed: $line"; exit 1;; esac
   ours+=("$(echo "$line" | awk '{print $4}')"); updates=$(echo "$line" | awk '{print $9}')
 done
@@ -73,7 +77,7 @@ mb=$(python3 -c "print(5000 * 20480 / 1e6)")
 ours=() copies=() split=
 for _ in 1 2 3; do
   rm -rf "$prog/temp" "$prog/plugins"
-  line=$(wine "$prog/Quorvane.exe" install "$(win "$work/package.zip")" bench | tr -d '\r')
+  line=$("$WINELOADER" "$prog/Quorvane.exe" install "$(win "$work/package.zip")" bench | tr -d '\r')
   case $line in "install ok"*) ;; *) echo "install failed: $line"; exit 1;; esac
   s=$(echo "$line" | awk '{print $3}')
   # The split of the fastest run so far.
@@ -82,7 +86,7 @@ for _ in 1 2 3; do
   fi
   ours+=("$s")
   rm -rf "$work/copy-ours"
-  line=$(wine "$prog/Quorvane.exe" copy "$(win "$tree/bench")" "$(win "$work/copy-ours")" | tr -d '\r')
+  line=$("$WINELOADER" "$prog/Quorvane.exe" copy "$(win "$tree/bench")" "$(win "$work/copy-ours")" | tr -d '\r')
   copies+=("$(echo "$line" | awk '{print $3}')")
 done
 diff -r "$prog/plugins/android/bench" "$tree/bench" >/dev/null || { echo "installed tree differs"; exit 1; }

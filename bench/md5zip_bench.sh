@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # GetFileMd5 against md5sum on a 256 MiB file, and CUnzipper::Unzip against
 # Info-ZIP unzip on a 256 MiB archive of many files, on the same files in one run.
-#   bench/md5zip_bench.sh [work folder]      (default: build/main/bench-work)
+#   bench/md5zip_bench.sh [work folder]      (default: bench-work in the build folder)
 # Our programs time themselves inside Wine (start-up excluded); the Linux tools
 # are timed around the process. Every figure is the best of three warm runs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$top/build/main}
+# The architecture the tests would use here (ARCH chooses), and its build.
+source "$top/scripts/arch.sh"
+choose_arch
+arch_settings "$top"
+build=${BUILD_DIR:-$DEFAULT_BUILD}
 work=${1:-$build/bench-work}
 mkdir -p "$work"
-export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEARCH=win32 LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 "$top/scripts/wine-prefix.sh" "$WINEPREFIX" >/dev/null
 win() { echo "Z:${1//\//\\}"; }
 best_of_3() {   # seconds of the fastest of three runs of "$@"
@@ -55,7 +59,7 @@ mb_zip=$(python3 -c "import zipfile; print(sum(i.file_size for i in zipfile.ZipF
 
 echo "== MD5 of a 256 MiB file"
 cat "$big" >/dev/null
-ours=$(wine "$build/bench/md5_bench.exe" "$(win "$big")" 3 | tr -d '\r')
+ours=$("$WINELOADER" "$build/bench/md5_bench.exe" "$(win "$big")" 3 | tr -d '\r')
 theirs_digest=$(md5sum "$big" | cut -d' ' -f1)
 [ "${ours%% *}" = "$theirs_digest" ] || { echo "digests differ: $ours vs $theirs_digest"; exit 1; }
 t_md5sum=$(best_of_3 md5sum "$big")
@@ -69,7 +73,7 @@ out_ours=$work/out-ours out_theirs=$work/out-theirs
 best_ours=
 for _ in 1 2 3; do
   rm -rf "$out_ours"
-  line=$(wine "$build/bench/unzip_bench.exe" "$(win "$archive")" "$(win "$out_ours")" | tr -d '\r')
+  line=$("$WINELOADER" "$build/bench/unzip_bench.exe" "$(win "$archive")" "$(win "$out_ours")" | tr -d '\r')
   case $line in ok*) ;; *) echo "Unzip failed: $line"; exit 1;; esac
   s=$(echo "$line" | awk '{print $6}')
   best_ours=$(python3 -c "b='$best_ours'; print(min($s, float(b)) if b else $s)")

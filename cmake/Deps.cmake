@@ -1,11 +1,17 @@
 # Third-party libraries, built by scripts/setup.sh from Debian's source packages
-# into DEPS_PREFIX; zlib comes from Debian's libz-mingw-w64-dev.
-set(DEPS_PREFIX "${CMAKE_SOURCE_DIR}/build/deps/prefix" CACHE PATH "Prefix of the cross-built dependencies")
-set(MINGW_SYSROOT /usr/i686-w64-mingw32)
+# into DEPS_PREFIX, one prefix per target architecture (the toolchain file
+# names it); zlib comes from Debian's libz-mingw-w64-dev.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(TOVRIN_ARCH x86_64 CACHE INTERNAL "Target architecture of this build folder")
+else()
+  set(TOVRIN_ARCH i686 CACHE INTERNAL "Target architecture of this build folder")
+endif()
+set(DEPS_PREFIX "${CMAKE_SOURCE_DIR}/build/deps/${TOVRIN_ARCH}/prefix" CACHE PATH "Prefix of the cross-built dependencies")
+set(MINGW_SYSROOT /usr/${TOVRIN_ARCH}-w64-mingw32)
 
 foreach(lib curl tinyxml minizip)
   if(NOT EXISTS "${DEPS_PREFIX}/lib/lib${lib}.a")
-    message(FATAL_ERROR "${DEPS_PREFIX}/lib/lib${lib}.a is missing: run scripts/setup.sh first")
+    message(FATAL_ERROR "${DEPS_PREFIX}/lib/lib${lib}.a is missing: run scripts/setup.sh first (ARCH=${TOVRIN_ARCH})")
   endif()
 endforeach()
 

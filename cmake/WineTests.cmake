@@ -30,7 +30,7 @@ function(tovrin_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES
     LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "TEST_STATE_DIR=${TEST_STATE_DIR};TEST_BIN_DIR=${CMAKE_BINARY_DIR}")
+    ENVIRONMENT "TEST_STATE_DIR=${TEST_STATE_DIR};TEST_BIN_DIR=${CMAKE_BINARY_DIR};ARCH=${TOVRIN_ARCH}")
   if(T_HTTP)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED http_server)
   endif()

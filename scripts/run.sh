@@ -3,16 +3,21 @@
 #   scripts/run.sh
 # Installs and builds what is missing, serves the sample catalogue and its
 # archives on loopback, and runs Quorvane.exe under Wine with the "url" switch
-# pointing at that server. Without a DISPLAY it draws on Xvfb, saves a
-# screenshot to build/main/quorvane.png and closes Quorvane again.
+# pointing at that server. Where this machine runs 32-bit programs that is the
+# shipped i686 build (build/main), else the x86_64 build (build/main-x86_64);
+# ARCH=i686 or ARCH=x86_64 chooses. Without a DISPLAY it draws on Xvfb, saves
+# a screenshot to quorvane.png in the build folder and closes Quorvane again.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$top/build/main}
+source "$top/scripts/arch.sh"
+choose_arch
 "$top/scripts/setup.sh"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" >/dev/null
+if [ "$ARCH" != i686 ]; then
+  (ARCH=i686; arch_settings "$top"; configure_and_build "$DEFAULT_BUILD")
 fi
-cmake --build "$build" -j "$(nproc)"
+arch_settings "$top"
+build=${BUILD_DIR:-$DEFAULT_BUILD}
+configure_and_build "$build"
 export TEST_BIN_DIR=$build WINEPREFIX=$build/wineprefix
 "$top/scripts/wine-prefix.sh" "$WINEPREFIX"
 

@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
 # Builds everything and runs all tests under Wine, from a bare machine:
 #   scripts/test.sh [ctest arguments...]      e.g. scripts/test.sh -L jobs
-# Installs what is missing (scripts/setup.sh), configures and builds into
-# build/main, creates the Wine prefix, starts Xvfb for the tests that show
-# windows, and runs CTest. BUILD_DIR chooses another build folder.
+# Installs what is missing (scripts/setup.sh), configures and builds, creates
+# the Wine prefix, starts Xvfb for the tests that show windows, and runs CTest.
+# The tests run on the i686 build (build/main) where this machine runs 32-bit
+# programs, else on the x86_64 build (build/main-x86_64) under 64-bit Wine;
+# ARCH=i686 or ARCH=x86_64 chooses. The i686 programs are built either way.
+# BUILD_DIR chooses another build folder for the tested architecture.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$top/build/main}
+source "$top/scripts/arch.sh"
+choose_arch
 jobs=$(nproc)
 
 t0=$(date +%s)
 "$top/scripts/setup.sh"
 t1=$(date +%s)
 
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" >/dev/null
+if [ "$ARCH" != i686 ]; then
+  # The shipped programs always compile, whichever build is tested.
+  (ARCH=i686; arch_settings "$top"; configure_and_build "$DEFAULT_BUILD")
 fi
-cmake --build "$build" -j "$jobs"
+arch_settings "$top"
+build=${BUILD_DIR:-$DEFAULT_BUILD}
+configure_and_build "$build"
 t2=$(date +%s)
+echo "test.sh: testing the $ARCH build in $build"
 
 "$top/scripts/wine-prefix.sh" "$build/wineprefix"
 source "$top/scripts/xvfb.sh"
@@ -40,13 +48,13 @@ if ! wineserver -p >/dev/null 2>&1; then
   kill "$XVFB_PID" 2>/dev/null || true
   exit 1
 fi
-wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+"$WINELOADER" cmd /c exit >/dev/null 2>&1 </dev/null || true
 # The desktop process likewise inherits the standard error of whoever starts
 # it and lives until the last window of the session has gone: the keeper
 # starts it with no pipes and holds it until the run ends.
 rm -f "$keeper_file.ready"
 touch "$keeper_file"
-wine "$build/bin/desktop_keeper.exe" "$(winepath -w "$keeper_file" 2>/dev/null)" </dev/null >/dev/null 2>&1 &
+"$WINELOADER" "$build/bin/desktop_keeper.exe" "$("$WINELOADER" winepath -w "$keeper_file" 2>/dev/null)" </dev/null >/dev/null 2>&1 &
 for _ in $(seq 200); do
   [ -e "$keeper_file.ready" ] && break
   sleep 0.05
@@ -55,5 +63,5 @@ done
 status=0
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@") || status=$?
 t3=$(date +%s)
-echo "times: set-up $((t1 - t0)) s, build $((t2 - t1)) s, tests $((t3 - t2)) s"
+echo "times ($ARCH): set-up $((t1 - t0)) s, build $((t2 - t1)) s, tests $((t3 - t2)) s"
 exit $status

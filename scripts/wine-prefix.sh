@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Creates the Wine prefix that the tests and the run command use:
 #   wine-prefix.sh <prefix folder>
+# ARCH (i686, the default, or x86_64) makes a 32-bit or a 64-bit prefix.
 # Chinese UI fonts, no crash dialog (a crashing test must end, not wait for a click),
 # and two extra drives T: and U: that stand for drive roots in tests.
 set -euo pipefail
@@ -14,12 +15,15 @@ exec 9>"$pfx.lock"
 flock 9
 ready && exit 0
 
-export WINEPREFIX=$pfx WINEDEBUG=-all WINEARCH=win32
+ARCH=${ARCH:-i686}
+source "$(dirname "$0")/arch.sh"
+arch_settings "$(cd "$(dirname "$0")/.." && pwd)"
+export WINEPREFIX=$pfx WINEDEBUG=-all
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 if [ ! -f "$pfx/system.reg" ]; then
   echo "== wine prefix: creating $pfx" >&2
-  wineboot -i >/dev/null 2>&1
+  "$WINELOADER" wineboot -i >/dev/null 2>&1
   timeout 120 wineserver -w || true
 fi
 
@@ -44,7 +48,7 @@ Windows Registry Editor Version 5.00
 "winemenubuilder.exe"=""
 REG
 iconv -f UTF-8 -t UTF-16LE "$reg_file" | { printf '\xff\xfe'; cat; } > "$reg_file.u16"
-wine regedit /S "$(winepath -w "$reg_file.u16")" >/dev/null 2>&1
+"$WINELOADER" regedit /S "$("$WINELOADER" winepath -w "$reg_file.u16")" >/dev/null 2>&1
 timeout 120 wineserver -w || true
 rm -f "$reg_file" "$reg_file.u16"
 

@@ -84,17 +84,27 @@ TEST(PivotineExecutable, VersionResource)
     EXPECT_EQ(version.String(translation, L"ProductVersion"), L"1.0.0.0");
 }
 
-TEST(PivotineExecutable, IsAWindowsGuiProgram)
+// Pivotine is built for the same machine as this test program (i386 for the
+// shipped build, x86-64 where the tests run on the 64-bit build).
+TEST(PivotineExecutable, IsAWindowsGuiProgramForThisMachine)
 {
+#ifdef _WIN64
+    const WORD machine = IMAGE_FILE_MACHINE_AMD64;
+    const WORD optionalMagic = IMAGE_NT_OPTIONAL_HDR64_MAGIC;
+#else
+    const WORD machine = IMAGE_FILE_MACHINE_I386;
+    const WORD optionalMagic = IMAGE_NT_OPTIONAL_HDR32_MAGIC;
+#endif
     const std::string image = ReadFileBytes(BinFolder() + L"Pivotine.exe");
     ASSERT_GT(image.size(), 0x40u);
     LONG headerOffset = 0;
     std::memcpy(&headerOffset, image.data() + 0x3C, sizeof headerOffset);
-    ASSERT_GT(image.size(), static_cast<size_t>(headerOffset) + sizeof(IMAGE_NT_HEADERS32));
-    IMAGE_NT_HEADERS32 headers;
+    ASSERT_GT(image.size(), static_cast<size_t>(headerOffset) + sizeof(IMAGE_NT_HEADERS));
+    IMAGE_NT_HEADERS headers;
     std::memcpy(&headers, image.data() + headerOffset, sizeof headers);
     EXPECT_EQ(headers.Signature, static_cast<DWORD>(IMAGE_NT_SIGNATURE));
-    EXPECT_EQ(headers.FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
+    EXPECT_EQ(headers.FileHeader.Machine, machine);
+    EXPECT_EQ(headers.OptionalHeader.Magic, optionalMagic);
     EXPECT_EQ(headers.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
 }
 

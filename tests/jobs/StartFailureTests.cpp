@@ -1,13 +1,17 @@
 // When no thread can be started, no job is lost and nothing waits for ever: the
 // job stays queued for the next start, or the thread that waits for it runs it.
-// The child process makes thread creation fail for real by reserving its address
-// space, so that no new thread finds room for its stack.
+// The child process refuses thread starts where the library asks for them (its
+// own import of the runtime's _beginthread answers -1, as the runtime does when
+// no thread can be made); the child keeps the process-wide pool fresh.
 #include "JobTestKit.h"
 
+#include "ImportPatch.h"
 #include "jobs/JobScheduler.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <process.h>
 #include <memory>
 #include <vector>
 
@@ -15,33 +19,23 @@ using namespace jobtest;
 
 namespace {
 
-// Reserves every free block of at least a megabyte while it lives. Small heap
-// allocations still fit in what is left; a thread's stack does not.
-//
-// Wine frees an ended thread's stack only when another thread ends, so a stack
-// can come free after the hog was made: TopUp takes such room too, and is
-// called right before each start that must fail.
-class AddressSpaceHog {
+uintptr_t __cdecl RefusedThreadStart(void(__cdecl*)(void*), unsigned, void*)
+{
+    errno = EAGAIN;
+    return static_cast<uintptr_t>(-1);
+}
+
+// While it lives, every thread start of the job library fails.
+class NoThreadStarts {
 public:
-    AddressSpaceHog() { TopUp(); }
-    void TopUp()
+    NoThreadStarts() : m_patch("msvcrt.dll", "_beginthread", reinterpret_cast<void*>(&RefusedThreadStart))
     {
-        for (SIZE_T size = SIZE_T(1) << 30; size >= (SIZE_T(1) << 20); size >>= 1) {
-            while (void* block = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS))
-                m_blocks.push_back(block);
-        }
-    }
-    ~AddressSpaceHog()
-    {
-        for (void* block : m_blocks)
-            VirtualFree(block, 0, MEM_RELEASE);
+        EXPECT_TRUE(m_patch.Installed()) << "the program imports _beginthread from msvcrt.dll";
     }
 
 private:
-    std::vector<void*> m_blocks;
+    testsupport::ImportPatch m_patch;
 };
-
-DWORD WINAPI EndAtOnce(void*) { return 0; }
 
 struct Ran {
     int id;
@@ -57,11 +51,11 @@ TEST(JobsChild, DISABLED_NoThreadCanBeStarted)
     auto job = [&](int id) { return new CFunctionJob([&ran, id] { ran.push_back({id, GetCurrentThreadId()}); }); };
     const DWORD self = GetCurrentThreadId();
     {
-        // Outlives the queue, so that its destructor finds no room either.
-        std::unique_ptr<AddressSpaceHog> laterHog;
+        // Outlives the queue, so that its destructor cannot start one either.
+        std::unique_ptr<NoThreadStarts> laterRefusal;
         async::CJobScheduler queue(1, 0, true);
         {
-            AddressSpaceHog hog;
+            NoThreadStarts refusal;
             queue.Schedule(job(1), true);
             Sleep(100);
             EXPECT_EQ(queue.GetWaitingCount(), 1u) << "no worker: the job waits";
@@ -77,16 +71,8 @@ TEST(JobsChild, DISABLED_NoThreadCanBeStarted)
         EXPECT_EQ(ran[1].id, 2);
         EXPECT_NE(ran[0].thread, self);
 
-        // A thread that ends now frees the stack of the queue's ended thread,
-        // so that the hog takes that room as well.
-        HANDLE ending = CreateThread(nullptr, 0, EndAtOnce, nullptr, 0, nullptr);
-        ASSERT_NE(ending, nullptr);
-        ASSERT_EQ(WaitForSingleObject(ending, 20000), WAIT_OBJECT_0);
-        CloseHandle(ending);
-        laterHog.reset(new AddressSpaceHog);
-        laterHog->TopUp();
+        laterRefusal.reset(new NoThreadStarts);
         queue.Schedule(job(3), true);
-        laterHog->TopUp();
         queue.Schedule(job(4), true);
         Sleep(100);
         EXPECT_EQ(queue.GetWaitingCount(), 2u);
@@ -99,7 +85,7 @@ TEST(JobsChild, DISABLED_NoThreadCanBeStarted)
 
     {
         // Borrowed threads: the pool cannot make one either.
-        AddressSpaceHog hog;
+        NoThreadStarts refusal;
         async::CJobScheduler shared(0, 0xFFFFFFFFu, false);
         shared.Schedule(job(5), true);
         EXPECT_TRUE(shared.WaitIdle());

@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "TempDir.h"
 
+#include <cstring>
 #include <functional>
 
 namespace quorvanetest {
@@ -167,7 +168,7 @@ bool QuorvaneWindow::ClickCheckBox(HTREEITEM row) const
     if (tree == nullptr || remoteRect == nullptr)
         return false;
     RECT line = {};
-    *reinterpret_cast<HTREEITEM*>(&line) = row;
+    std::memcpy(&line, &row, sizeof row); // TVM_GETITEMRECT takes the item in the rectangle
     if (!Write(remoteRect, &line, sizeof(line)) ||
         !SendMessageW(tree, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(remoteRect)) ||
         !Read(remoteRect, &line, sizeof(line)))

@@ -4,6 +4,7 @@
 
 #include "packages/Folders.h"
 
+#include "ImportPatch.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -267,6 +268,8 @@ std::string CaptureStdout(Call call)
     return ReadFileBytes(file);
 }
 
+void* __cdecl RefusedRealloc(void*, size_t) { return nullptr; }
+
 TEST(WriteMemoryCallback, MemoryThatCannotGrowEndsTheTransferAndKeepsTheBytes)
 {
     CatalogueBuffer buffer;
@@ -274,17 +277,24 @@ TEST(WriteMemoryCallback, MemoryThatCannotGrowEndsTheTransferAndKeepsTheBytes)
     std::memcpy(buffer.data, "abc", 4);
     buffer.size = 3;
     char byte = 'x';
-    size_t result = 1;
-    // Nearly 4 GiB more than a 32-bit process can have, and counts whose
-    // product does not fit: neither is ever attempted.
     std::string out = CaptureStdout([&] {
-        result = WriteMemoryCallback(&byte, 1, 0xFFFFFFF0u, &buffer);
+        {
+            // realloc refuses: this program's own import of it answers NULL.
+            ImportPatch refusal("msvcrt.dll", "realloc", reinterpret_cast<void*>(&RefusedRealloc));
+            ASSERT_TRUE(refusal.Installed());
+            EXPECT_EQ(WriteMemoryCallback(&byte, 1, 1, &buffer), 0u);
+        }
+        // A block beyond what the 32-bit size can count, and counts whose
+        // product does not fit: refused alike, whatever the process could hold.
+        EXPECT_EQ(WriteMemoryCallback(&byte, 1, 0xFFFFFFFDu, &buffer), 0u);
         EXPECT_EQ(WriteMemoryCallback(&byte, 0x10000, 0x10000, &buffer), 0u);
     });
-    EXPECT_EQ(result, 0u);
-    EXPECT_EQ(out, "not enough memory (realloc returned NULL)\nnot enough memory (realloc returned NULL)\n");
+    EXPECT_EQ(out, "not enough memory (realloc returned NULL)\nnot enough memory (realloc returned NULL)\n"
+                   "not enough memory (realloc returned NULL)\n");
     EXPECT_EQ(buffer.size, 3u);
     EXPECT_STREQ(buffer.data, "abc");
+    EXPECT_EQ(WriteMemoryCallback(&byte, 1, 1, &buffer), 1u) << "and grows again once memory is there";
+    EXPECT_STREQ(buffer.data, "abcx");
     std::free(buffer.data);
 }
 
