@@ -3,6 +3,8 @@
 # a machine of the other kind: a probe that the kernel refuses to start, as a
 # kernel without IA-32 emulation refuses every 32-bit program.
 set -uo pipefail
+# Shell messages in English, whatever locale the tests run in.
+export LC_ALL=C LANG=C
 top=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
