@@ -14,8 +14,10 @@ CPivotineApp::CPivotineApp()
 BOOL CPivotineApp::InitInstance()
 {
     // Quorvane's paths are ANSI text and stay so: the copy takes them as given.
+    // A path with a character that the ANSI code page cannot hold has no ANSI
+    // name, so it is no path to copy to or from (the text is then null).
     CopyArguments arguments;
-    const bool split = SplitCopyArguments(m_lpCmdLineA != nullptr ? m_lpCmdLineA : "", &arguments);
+    const bool split = m_lpCmdLineA != nullptr && SplitCopyArguments(m_lpCmdLineA, &arguments);
 
     // Quorvane ends right after starting us; this wait is all that lets its
     // executable go out of use before it is overwritten.

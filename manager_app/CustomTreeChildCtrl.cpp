@@ -327,6 +327,29 @@ void CCustomTreeChildCtrl::PaintRows(CDC* surface)
     }
 }
 
+// Where the parts left of the label lie is the tree view's own layout, which is
+// not the same in every implementation (Wine's puts the icon right against the
+// text). A click counts where the tree's hit test finds a part, so the icon and
+// the check box are drawn there; the fixed offsets serve only where it finds
+// none. Any y of the row gives the same parts, and the top one is inside the
+// client area even for a row cut off by the bottom edge.
+CCustomTreeChildCtrl::RowPartLefts CCustomTreeChildCtrl::FindRowPartLefts(HTREEITEM item, const RECT& label) const
+{
+    RowPartLefts parts;
+    for (int x = label.left - 1; x >= 0; --x) {
+        UINT flags = 0;
+        if (HitTest(POINT{x, label.top}, &flags) != item)
+            break;
+        if ((flags & TVHT_ONITEMICON) != 0)
+            parts.icon = x;
+        else if ((flags & TVHT_ONITEMSTATEICON) != 0)
+            parts.checkBox = x;
+        else if ((flags & (TVHT_ONITEMBUTTON | TVHT_ONITEMINDENT)) != 0)
+            break;
+    }
+    return parts;
+}
+
 void CCustomTreeChildCtrl::DrawRowGraphics(CDC* surface, HTREEITEM item, SIZE image, SIZE stateImage)
 {
     const DWORD style = GetStyle();
@@ -335,9 +358,10 @@ void CCustomTreeChildCtrl::DrawRowGraphics(CDC* surface, HTREEITEM item, SIZE im
     const int yMid = label.top + (label.bottom - label.top) / 2;
     int x = label.left - 3;
     const UINT state = GetItemState(item, TVIS_STATEIMAGEMASK | TVIS_EXPANDED | TVIS_SELECTED);
+    const RowPartLefts parts = FindRowPartLefts(item, label);
 
     if (HIMAGELIST images = GetImageList(TVSIL_NORMAL)) {
-        x -= image.cx + 1;
+        x = parts.icon >= 0 ? parts.icon : x - (image.cx + 1);
         int normal = 0;
         int selectedImage = 0;
         GetItemImage(item, &normal, &selectedImage);
@@ -346,7 +370,7 @@ void CCustomTreeChildCtrl::DrawRowGraphics(CDC* surface, HTREEITEM item, SIZE im
     }
     if ((style & TVS_CHECKBOXES) != 0) {
         if (HIMAGELIST states = GetImageList(TVSIL_STATE)) {
-            x -= stateImage.cx;
+            x = parts.checkBox >= 0 ? parts.checkBox : x - stateImage.cx;
             ImageList_Draw(states, static_cast<int>((state & TVIS_STATEIMAGEMASK) >> 12), *surface, x,
                            yMid - stateImage.cy / 2, ILD_TRANSPARENT);
         }

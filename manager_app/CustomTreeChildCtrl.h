@@ -47,5 +47,12 @@ private:
     int Column0TextWidth(HTREEITEM item);
     LRESULT SendDrawRequest(DWORD stage, HDC surface, const RECT& rect, HTREEITEM item, COLORREF text,
                             COLORREF textBackground, UINT itemState);
+    // The left edges of a row's icon and check box where the tree's hit test
+    // finds them; -1 for a part it does not find.
+    struct RowPartLefts {
+        int icon = -1;
+        int checkBox = -1;
+    };
+    RowPartLefts FindRowPartLefts(HTREEITEM item, const RECT& label) const;
     void DrawRowGraphics(CDC* surface, HTREEITEM item, SIZE image, SIZE stateImage);
 };

@@ -71,7 +71,10 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int showComm
         return -1;
     app->m_hInstance = instance;
     app->m_lpCmdLine = commandLine;
-    app->m_lpCmdLineA = SkipProgramName(GetCommandLineA());
+    // From the wide command line: the ANSI one puts look-alikes in place of the
+    // characters that the code page lacks, and so names other files.
+    if (ToCodePageExactly(CP_ACP, SkipProgramName(GetCommandLineW()), &app->m_cmdLineA))
+        app->m_lpCmdLineA = app->m_cmdLineA.c_str();
     app->m_nCmdShow = showCommand;
 
     wchar_t path[MAX_PATH] = {};

@@ -4,6 +4,8 @@
 // process facts and calls InitInstance on the UI thread.
 #include <windows.h>
 
+#include <string>
+
 // The framework's standard help command.
 constexpr UINT ID_HELP = 0xE146; // 57670
 
@@ -29,7 +31,8 @@ public:
     HINSTANCE m_hInstance = nullptr;
     // The command line after the program's own name, as the entry point hands it.
     wchar_t* m_lpCmdLine = nullptr;
-    // The same text in the ANSI code page, for programs that work in it.
+    // The same text in the ANSI code page, for programs that work in it; null
+    // when it holds a character that the code page has no form of its own for.
     const char* m_lpCmdLineA = nullptr;
     int m_nCmdShow = SW_SHOWNORMAL;
     // The application's name: the one given to the constructor, or else the
@@ -48,6 +51,7 @@ public:
 private:
     friend int AfxWinMain(HINSTANCE, HINSTANCE, wchar_t*, int);
     wchar_t m_exeName[MAX_PATH] = {};
+    std::string m_cmdLineA;
 };
 
 // The one application object of the process, or null before it is built.

@@ -52,6 +52,11 @@ std::vector<std::string> SplitLines(const std::string& text)
 
 } // namespace
 
+std::string IntegerLine(long value)
+{
+    return "integer " + std::to_string(value);
+}
+
 HostResult RunHost(const std::wstring& addonPath, const std::vector<Call>& calls)
 {
     std::wstring commandLine =

@@ -24,6 +24,9 @@ struct HostResult {
     std::vector<std::string> lines;   // standard output and error, in order
 };
 
+// The host's line for a call of open that returned an integer.
+std::string IntegerLine(long value);
+
 HostResult RunHost(const std::wstring& addonPath, const std::vector<Call>& calls);
 
 // The build's Kestrane.node, and the probe addons beside the test program.

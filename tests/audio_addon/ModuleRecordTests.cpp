@@ -104,7 +104,8 @@ TEST(ModuleRecord, ImportsTheEngineFromNodeDllAndMciFromWinmm)
         }
     }
     EXPECT_NE(libraries.end(), std::find(libraries.begin(), libraries.end(), "node.dll"));
-    EXPECT_EQ(std::vector<std::string>{"mciSendStringA"}, fromWinmm);
+    // MCI gets the commands as UTF-16, never in the ANSI code page.
+    EXPECT_EQ(std::vector<std::string>{"mciSendStringW"}, fromWinmm);
     // The C++ runtimes are linked in: a host ships none of ours.
     for (const std::string& library : libraries)
         EXPECT_EQ(std::string::npos, library.find("libstdc++")) << library;

@@ -21,11 +21,6 @@ const wchar_t kOpenDevice[] = L"open new type waveaudio alias a";
 const wchar_t kOpenDeviceCount[] = L"sysinfo all quantity open";
 const char kTypeError[] = "throws TypeError: Argument Error";
 
-std::string IntegerLine(long value)
-{
-    return "integer " + std::to_string(value);
-}
-
 // Asks the test process's own MCI, as a reference for what MCI answers.
 std::string DirectReply(const char* command, MCIERROR* error = nullptr)
 {

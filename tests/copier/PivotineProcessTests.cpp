@@ -17,6 +17,7 @@ namespace {
 const wchar_t kFailureText[] = L"An error occurred when updating Updater!";
 const std::string kNewProgram = "new Quorvane.exe bytes";
 const std::string kInstalledProgram = "installed Quorvane.exe bytes, a little longer";
+const std::string kLookAlike = "another file, named like the path with its look-alike characters";
 
 std::wstring PivotineExe()
 {
@@ -160,6 +161,13 @@ TEST_F(Pivotine, ReplacesTheTargetAfterThreeSecondsShowingNothing)
     const Paths chinese = MakePrograms(L"\u65b0\u7248", L"\u5b89\u88c5"); // in the ANSI code page 936
     Run(L"two quoted paths with blanks", Quote(spaced.source) + L" " + Quote(spaced.target));
     Run(L"two quoted GBK paths", Quote(chinese.source) + L" " + Quote(chinese.target));
+    // Only the arguments must be ANSI text, not the program's own path.
+    const Paths fromOrdinal = MakePrograms(L"from ordinal\\temp", L"from ordinal\\installed");
+    const std::wstring ordinalExe = m_dir / L"\u00aa\\Pivotine.exe";
+    MakeFolders(m_dir / L"\u00aa");
+    ASSERT_TRUE(CopyFileW(PivotineExe().c_str(), ordinalExe.c_str(), TRUE));
+    Run(L"started from a folder outside the ANSI code page", Quote(fromOrdinal.source) + L" " + Quote(fromOrdinal.target),
+        ordinalExe);
 
     // Nothing may be copied before the three seconds are over.
     WaitUntil([&] {
@@ -169,6 +177,7 @@ TEST_F(Pivotine, ReplacesTheTargetAfterThreeSecondsShowingNothing)
     }, 2500, 50);
     EXPECT_EQ(ReadFileBytes(spaced.target), kInstalledProgram);
     EXPECT_EQ(ReadFileBytes(chinese.target), kInstalledProgram);
+    EXPECT_EQ(ReadFileBytes(fromOrdinal.target), kInstalledProgram);
 
     WatchUntilAllEnd(m_runs, 30000);
     for (const auto& run : m_runs) {
@@ -180,6 +189,7 @@ TEST_F(Pivotine, ReplacesTheTargetAfterThreeSecondsShowingNothing)
     }
     EXPECT_EQ(ReadFileBytes(spaced.target), kNewProgram);
     EXPECT_EQ(ReadFileBytes(chinese.target), kNewProgram);
+    EXPECT_EQ(ReadFileBytes(fromOrdinal.target), kNewProgram);
     EXPECT_EQ(ReadFileBytes(spaced.source), kNewProgram) << "the new program stays in the temp folder";
 }
 
@@ -191,6 +201,8 @@ TEST_F(Pivotine, AFailedUpdateShowsTheMessageAndLeavesTheTarget)
         std::wstring target;
         std::wstring exe;
         const wchar_t* title;
+        // A file that a look-alike of a path would name: it must stay as it is.
+        std::wstring lookAlike = std::wstring();
     };
     std::vector<Case> cases;
 
@@ -218,6 +230,21 @@ TEST_F(Pivotine, AFailedUpdateShowsTheMessageAndLeavesTheTarget)
     cases.push_back({L"target outside the ANSI code page", Quote(foreign.source) + L" " + Quote(foreign.target),
                      foreign.target, PivotineExe(), L"Pivotine"});
 
+    // "\u00aa" has no form in code page 936, and the ANSI command line would call
+    // it "a": the file named with "a" instead is another file.
+    auto lookAlikeIn = [&](const std::wstring& folder) {
+        const std::wstring path = m_dir / (folder + L"\\a\\Quorvane.exe");
+        MakeFolders(m_dir / (folder + L"\\a"));
+        EXPECT_TRUE(WriteFileBytes(path, kLookAlike));
+        return path;
+    };
+    const Paths ordinalTarget = MakePrograms(L"ordinal\\temp", L"ordinal\\\u00aa");
+    cases.push_back({L"target holding U+00AA", Quote(ordinalTarget.source) + L" " + Quote(ordinalTarget.target),
+                     ordinalTarget.target, PivotineExe(), L"Pivotine", lookAlikeIn(L"ordinal")});
+    const Paths ordinalSource = MakePrograms(L"ordinal source\\\u00aa", L"ordinal source");
+    cases.push_back({L"source holding U+00AA", Quote(ordinalSource.source) + L" " + Quote(ordinalSource.target),
+                     ordinalSource.target, PivotineExe(), L"Pivotine", lookAlikeIn(L"ordinal source")});
+
     // The title is the executable's own file name, whatever it is called.
     const Paths renamed = MakePrograms(L"renamed\\temp", L"renamed");
     const std::wstring renamedExe = m_dir / L"renamed\\temp\\Helper.exe";
@@ -244,6 +271,9 @@ TEST_F(Pivotine, AFailedUpdateShowsTheMessageAndLeavesTheTarget)
         EXPECT_EQ(run.boxTitle, cases[i].title);
         EXPECT_EQ(run.boxText, kFailureText);
         EXPECT_EQ(ReadFileBytes(cases[i].target), kInstalledProgram);
+        if (!cases[i].lookAlike.empty()) {
+            EXPECT_EQ(ReadFileBytes(cases[i].lookAlike), kLookAlike);
+        }
     }
 }
 

@@ -1,11 +1,13 @@
 // What the column tree paints, read back from the screen: grid lines at the
-// header's dividers, the label highlight, the scroll bars and their corner, grey
-// when disabled; and a screenshot with Chinese rows kept as a test artifact.
+// header's dividers, the label highlight, the check boxes where the tree
+// hit-tests them, the scroll bars and their corner, grey when disabled; and a
+// screenshot with Chinese rows kept as a test artifact.
 #include "TreeTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 using namespace treetest;
 
@@ -313,6 +315,81 @@ TEST_F(ColumnTreePaint, DisabledControlDisablesItsChildrenAndPaintsGrey)
     for (HWND child : {tree.Header(), tree.CornerHeader(), Tree(), tree.ScrollBar()})
         EXPECT_TRUE(IsWindowEnabled(child));
     EXPECT_EQ(Capture(Tree()).At(100, belowY), GetSysColor(COLOR_WINDOW));
+}
+
+// Where a row's check box is, seen two ways: its state image found in the
+// picture of the tree, and the points where the tree's hit test names it.
+struct CheckBoxPlace {
+    RECT drawn = {};       // the image's cell where its pixels were found
+    int matches = 0;       // how many places in the row show the image
+    RECT hit = {};         // bounding box of the points hit-tested as this row's box
+};
+
+CheckBoxPlace FindCheckBox(CTreeCtrl& tree, const Picture& picture, HTREEITEM item, int col0Width)
+{
+    CheckBoxPlace place;
+    HIMAGELIST states = TreeView_GetImageList(tree.m_hWnd, TVSIL_STATE);
+    int width = 0;
+    int height = 0;
+    ImageList_GetIconSize(states, &width, &height);
+    const int index = static_cast<int>((tree.GetItemState(item, TVIS_STATEIMAGEMASK) & TVIS_STATEIMAGEMASK) >> 12);
+    const COLORREF background = GetSysColor(COLOR_WINDOW);
+    const Picture image = DrawImage(states, index, width, height, background);
+
+    // Every pixel of the image that is not background must be on screen as it
+    // is, with the whole cell inside the row and inside column 0.
+    const RECT line = LineRect(tree, item);
+    for (int y0 = line.top; y0 + height <= line.bottom; ++y0) {
+        for (int x0 = 0; x0 + width <= col0Width; ++x0) {
+            bool all = true;
+            bool any = false;
+            for (int y = 0; y < height && all; ++y) {
+                for (int x = 0; x < width && all; ++x) {
+                    if (image.At(x, y) == background)
+                        continue;
+                    all = picture.At(x0 + x, y0 + y) == image.At(x, y);
+                    any = true;
+                }
+            }
+            if (all && any) {
+                ++place.matches;
+                place.drawn = RECT{x0, y0, x0 + width, y0 + height};
+            }
+        }
+    }
+
+    place.hit = RECT{LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+    for (int y = line.top; y < line.bottom; ++y) {
+        for (int x = 0; x < col0Width; ++x) {
+            UINT flags = 0;
+            if (tree.HitTest(POINT{x, y}, &flags) == item && (flags & TVHT_ONITEMSTATEICON) != 0) {
+                place.hit.left = std::min<LONG>(place.hit.left, x);
+                place.hit.top = std::min<LONG>(place.hit.top, y);
+                place.hit.right = std::max<LONG>(place.hit.right, x + 1);
+                place.hit.bottom = std::max<LONG>(place.hit.bottom, y + 1);
+            }
+        }
+    }
+    return place;
+}
+
+TEST_F(ColumnTreePaint, CheckBoxIsDrawnWhereTheTreeHitTestsIt)
+{
+    Host(700, 300);
+    SetUpPackageColumns(tree);
+    HTREEITEM child = Fill(3);
+    tree.m_childTree.SetCheckRecursive(child, true);   // one checked and one clear box
+    Picture picture = Capture(Tree());
+    for (HTREEITEM row : {root, child}) {
+        SCOPED_TRACE(row == root ? "parent row" : "child row");
+        const CheckBoxPlace place = FindCheckBox(tree.m_childTree, picture, row, tree.ColumnWidth(0));
+        ASSERT_EQ(place.matches, 1) << "the row shows its box once, whole, in its row and column 0";
+        EXPECT_EQ(place.drawn.left, place.hit.left);
+        EXPECT_EQ(place.drawn.right, place.hit.right);
+        const RECT line = LineRect(tree.m_childTree, row);
+        EXPECT_EQ(place.hit.top, line.top) << "the whole height of the row counts";
+        EXPECT_EQ(place.hit.bottom, line.bottom);
+    }
 }
 
 TEST_F(ColumnTreePaint, ScreenshotOfChineseRows)

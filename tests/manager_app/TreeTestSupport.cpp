@@ -207,10 +207,61 @@ int TextWidth(HWND window, const std::wstring& text)
     return size.cx;
 }
 
+namespace {
+
+// A 32-bit top-down picture selected into a memory DC, read back as a Picture.
+class DibSurface {
+public:
+    DibSurface(HDC compatible, int width, int height) : m_width(width), m_height(height)
+    {
+        m_dc = CreateCompatibleDC(compatible);
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        m_dib = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0);
+        m_old = SelectObject(m_dc, m_dib);
+    }
+    ~DibSurface()
+    {
+        SelectObject(m_dc, m_old);
+        DeleteObject(m_dib);
+        DeleteDC(m_dc);
+    }
+    DibSurface(const DibSurface&) = delete;
+    DibSurface& operator=(const DibSurface&) = delete;
+
+    HDC Dc() const { return m_dc; }
+    Picture Read() const
+    {
+        GdiFlush();
+        Picture picture;
+        picture.width = m_width;
+        picture.height = m_height;
+        const BYTE* bgra = static_cast<const BYTE*>(m_bits);
+        picture.pixels.resize(static_cast<size_t>(m_width) * m_height);
+        for (size_t i = 0; i < picture.pixels.size(); ++i)
+            picture.pixels[i] = RGB(bgra[i * 4 + 2], bgra[i * 4 + 1], bgra[i * 4]);
+        return picture;
+    }
+
+private:
+    int m_width;
+    int m_height;
+    HDC m_dc = nullptr;
+    HBITMAP m_dib = nullptr;
+    HGDIOBJ m_old = nullptr;
+    void* m_bits = nullptr;
+};
+
+} // namespace
+
 Picture Capture(HWND window, bool wholeWindow)
 {
     Repaint(GetAncestor(window, GA_ROOT));
-    Picture picture;
     RECT rect;
     if (wholeWindow) {
         GetWindowRect(window, &rect);
@@ -218,34 +269,31 @@ Picture Capture(HWND window, bool wholeWindow)
     } else {
         GetClientRect(window, &rect);
     }
-    picture.width = rect.right;
-    picture.height = rect.bottom;
-    if (picture.width <= 0 || picture.height <= 0)
-        return picture;
+    if (rect.right <= 0 || rect.bottom <= 0)
+        return Picture();
 
     HDC source = wholeWindow ? GetWindowDC(window) : GetDC(window);
-    HDC memory = CreateCompatibleDC(source);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = picture.width;
-    info.bmiHeader.biHeight = -picture.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, picture.width, picture.height, source, 0, 0, SRCCOPY);
-    GdiFlush();
-    const BYTE* bgra = static_cast<const BYTE*>(bits);
-    picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
-    for (size_t i = 0; i < picture.pixels.size(); ++i)
-        picture.pixels[i] = RGB(bgra[i * 4 + 2], bgra[i * 4 + 1], bgra[i * 4]);
-    SelectObject(memory, old);
-    DeleteObject(dib);
-    DeleteDC(memory);
+    Picture picture;
+    {
+        DibSurface surface(source, rect.right, rect.bottom);
+        BitBlt(surface.Dc(), 0, 0, rect.right, rect.bottom, source, 0, 0, SRCCOPY);
+        picture = surface.Read();
+    }
     ReleaseDC(window, source);
     return picture;
+}
+
+Picture DrawImage(HIMAGELIST images, int index, int width, int height, COLORREF background)
+{
+    HDC screen = GetDC(nullptr);
+    DibSurface surface(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    HBRUSH brush = CreateSolidBrush(background);
+    RECT all = {0, 0, width, height};
+    FillRect(surface.Dc(), &all, brush);
+    DeleteObject(brush);
+    ImageList_Draw(images, index, surface.Dc(), 0, 0, ILD_TRANSPARENT);
+    return surface.Read();
 }
 
 bool Picture::Save(const std::wstring& path) const

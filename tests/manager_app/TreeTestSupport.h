@@ -111,6 +111,9 @@ struct Picture {
     bool Save(const std::wstring& path) const;
 };
 Picture Capture(HWND window, bool wholeWindow = false);
+// Image `index` of an image list as ImageList_Draw draws it, transparent, on a
+// width x height surface of the background colour.
+Picture DrawImage(HIMAGELIST images, int index, int width, int height, COLORREF background);
 // build/main/artifacts\ (made when missing).
 std::wstring ArtifactFolder();
 
