@@ -2,6 +2,7 @@
 
 #include "TempDir.h"
 #include "TestServer.h"
+#include "UnzipperTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -14,16 +15,9 @@
 #include <vector>
 
 using namespace testsupport;
+using namespace unzippertest;
 
 namespace {
-
-// One test's archive and target folder inside a fresh temporary folder.
-struct Workspace {
-    TempDir dir;
-    std::wstring archive = dir / L"a.zip";
-    std::wstring target = dir / L"out";
-    std::wstring Out(const std::wstring& relative) const { return target + L"\\" + relative; }
-};
 
 ZipEntrySpec Entry(const std::string& name, const std::string& data = "x")
 {
@@ -50,39 +44,6 @@ ZipEntrySpec WithBadCrc(ZipEntrySpec e)
     e.badCrc = true;
     return e;
 }
-
-// Relative paths below `folder`, sorted, folders with a trailing backslash.
-void CollectTree(const std::wstring& folder, const std::wstring& prefix, std::vector<std::wstring>* out)
-{
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out->push_back(prefix + name + L"\\");
-            CollectTree(folder + L"\\" + name, prefix + name + L"\\", out);
-        } else {
-            out->push_back(prefix + name);
-        }
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-}
-
-std::vector<std::wstring> Tree(std::wstring folder)
-{
-    if (!folder.empty() && folder.back() == L'\\')
-        folder.pop_back();
-    std::vector<std::wstring> out;
-    CollectTree(folder, L"", &out);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-using Paths = std::vector<std::wstring>;
 
 std::string Format(const SYSTEMTIME& t)
 {
@@ -207,13 +168,26 @@ TEST(Unzip, ArchiveWithoutEntriesFails)
     EXPECT_EQ(Tree(w.target), Paths{});
 }
 
-TEST(Unzip, NameEndingInSlashWithoutTheFolderAttributeIsAFileAndFails)
+TEST(Unzip, NameEndingInSlashIsAFolderWhateverItsAttributes)
 {
-    Workspace w;
-    MakeZip(w.archive, {Entry("first.txt"), WithAttributes(Entry("dir/"), 0x20), Entry("after.txt")});
-    EXPECT_FALSE(CUnzipper::Unzip(w.archive, w.target, false));
-    EXPECT_TRUE(FileExists(w.Out(L"first.txt")));
-    EXPECT_FALSE(FileExists(w.Out(L"after.txt")));
+    // Python's ZipInfo defaults and Java's jar tools give folder entries the
+    // attributes 0; every unzip tool takes the name's slash for a folder.
+    struct Case {
+        const char* what;
+        ZipEntrySpec folder;
+    };
+    const Case cases[] = {
+        {"attributes 0, as Python's ZipInfo writes them", WithAttributes(Entry("dir/", ""), 0)},
+        {"the archive attribute alone, holding a byte", WithAttributes(Entry("dir/"), 0x20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace w;
+        MakeZip(w.archive, {Entry("first.txt"), c.folder, Entry("dir/in.txt", "in"), Entry("after.txt")});
+        ASSERT_TRUE(CUnzipper::Unzip(w.archive, w.target, false));
+        EXPECT_EQ(Tree(w.target), (Paths{L"after.txt", L"dir\\", L"dir\\in.txt", L"first.txt"}));
+        EXPECT_EQ(ReadFileBytes(w.Out(L"dir\\in.txt")), "in");
+    }
 }
 
 TEST(Unzip, ReplacesExistingFilesAndLeavesOthersAlone)
