@@ -38,6 +38,12 @@ const int kMaxNameBytes = 260;
 const int kMaxCommentBytes = 255;
 const DWORD kPieceBytes = 2048;
 const DWORD kFolderAttribute = 0x10;
+// The MS-DOS attributes an extracted file takes over. The directory bit is no
+// file's, the other low bits are not for an archive to set (device, reparse
+// point, compressed, encrypted; 7-Zip's 0x8000 marks a Unix mode), and the
+// high 16 bits hold the file mode in archives made on Unix.
+const DWORD kFileAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
 // Bytes in the calling thread's ANSI code page to at most `maxChars` wide
 // characters plus a terminator in `out`.
@@ -412,14 +418,15 @@ bool CUnzipper::ExtractEntry(const std::wstring& targetFolder, bool flatten)
         copied = false;
     // Setting the stamp through the handle that is still open saves reopening
     // every file, which costs more than its data on archives of many small files.
-    bool stamped = copied && StampOpenFile(output.Get(), info.m_dosDateTime, info.m_externalAttributes);
+    const DWORD attributes = info.m_externalAttributes & kFileAttributes;
+    bool stamped = copied && StampOpenFile(output.Get(), info.m_dosDateTime, attributes);
     bool closed = output.Close();
     if (!copied || !closed)
         return false;
     if (!stamped) {
         // The time first: the attributes may make the file read-only.
         SetFileTimeFromDos(outputPath, info.m_dosDateTime);
-        SetFileAttributesW(outputPath.c_str(), info.m_externalAttributes);
+        SetFileAttributesW(outputPath.c_str(), attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
     }
     return true;
 }

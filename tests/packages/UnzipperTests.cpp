@@ -190,6 +190,40 @@ TEST(Unzip, NameEndingInSlashIsAFolderWhateverItsAttributes)
     }
 }
 
+TEST(Unzip, ArchiveMadeOnUnixGivesPlainFilesWithTheirTimes)
+{
+    // As Python's zipfile writes it on Linux: the system that made it is Unix
+    // (3, in the high byte of "version made by"), and the file mode fills the
+    // high 16 bits of the external attributes, with 0 in the low byte, or the
+    // directory bit for folders that zipfile.write and Info-ZIP store.
+    Workspace w;
+    ZipEntrySpec script = WithAttributes(Entry("bin/run.sh", "#!/bin/sh\necho hi\n"), 0x81ED0000);   // rwxr-xr-x
+    ZipEntrySpec readme = WithAttributes(Entry("readme.txt", "read me"), 0x81A40000);               // rw-r--r--
+    ZipEntrySpec secret = WithAttributes(Entry("key.pem", "private"), 0x81800000);                  // rw-------
+    ZipEntrySpec conf = WithAttributes(Entry("conf/", ""), 0x41ED0000);                             // rwxr-xr-x
+    ZipEntrySpec docs = WithAttributes(Entry("docs/", ""), 0x41ED0010);
+    const int when[6] = {2023, 7, 8, 9, 10, 12};
+    std::copy(when, when + 6, readme.dateTime);
+    MakeZip(w.archive, {script, readme, secret, conf, docs});
+    std::string zip = ReadFileBytes(w.archive);
+    for (int i = 0; i < 5; ++i)
+        zip[CentralRecord(zip, i) + 5] = 3;
+    ASSERT_TRUE(WriteFileBytes(w.archive, zip));
+
+    ASSERT_TRUE(CUnzipper::Unzip(w.archive, w.target, false));
+    EXPECT_EQ(Tree(w.target), (Paths{L"bin\\", L"bin\\run.sh", L"conf\\", L"docs\\", L"key.pem", L"readme.txt"}));
+    EXPECT_EQ(ReadFileBytes(w.Out(L"bin\\run.sh")), "#!/bin/sh\necho hi\n");
+    EXPECT_EQ(ReadFileBytes(w.Out(L"readme.txt")), "read me");
+    EXPECT_EQ(LocalWriteTime(w.Out(L"readme.txt")), "2023-07-08 09:10:12");
+    EXPECT_EQ(LocalWriteTime(w.Out(L"bin\\run.sh")), "2020-01-02 03:04:06");
+    for (const char* file : {"bin\\run.sh", "readme.txt", "key.pem"}) {
+        SCOPED_TRACE(file);
+        DWORD attributes = GetFileAttributesW(w.Out(Wide(file)).c_str());
+        EXPECT_TRUE(attributes == FILE_ATTRIBUTE_ARCHIVE || attributes == FILE_ATTRIBUTE_NORMAL)
+            << "a plain file, not 0x" << std::hex << attributes;
+    }
+}
+
 TEST(Unzip, ReplacesExistingFilesAndLeavesOthersAlone)
 {
     Workspace w;
