@@ -1,5 +1,7 @@
 #include "packages/Unzipper.h"
 
+#include "packages/ZipDirectoryEnd.h"
+
 #include <shlwapi.h>
 
 #include <algorithm>
@@ -36,6 +38,12 @@ const int kMaxNameBytes = 260;
 const int kMaxCommentBytes = 255;
 const DWORD kPieceBytes = 2048;
 const DWORD kFolderAttribute = 0x10;
+// The MS-DOS attributes an extracted file takes over. The directory bit is no
+// file's, the other low bits are not for an archive to set (device, reparse
+// point, compressed, encrypted; 7-Zip's 0x8000 marks a Unix mode), and the
+// high 16 bits hold the file mode in archives made on Unix.
+const DWORD kFileAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
 // Bytes in the calling thread's ANSI code page to at most `maxChars` wide
 // characters plus a terminator in `out`.
@@ -55,22 +63,56 @@ void CopyAnsiText(const char* text, wchar_t* out, size_t maxChars)
     out[n] = L'\0';
 }
 
+// Code pages whose converter takes no flags: WC_NO_BEST_FIT_CHARS fails there
+// with ERROR_INVALID_FLAGS, and UTF-7 and UTF-8 refuse the used-default flag
+// too. UTF-8 is the ANSI code page when Windows is set to "Use Unicode UTF-8
+// for worldwide language support".
+bool TakesNoConversionFlags(UINT codePage)
+{
+    return codePage == 42 || (codePage >= 50220 && codePage <= 50222) || codePage == 50225 || codePage == 50227 ||
+           codePage == 50229 || codePage == 52936 || codePage == 54936 || (codePage >= 57002 && codePage <= 57011) ||
+           codePage == 65000 || codePage == CP_UTF8;
+}
+
+// The bytes back in `codePage`; false when they do not convert.
+bool ToWide(UINT codePage, const std::string& text, std::wstring* out)
+{
+    out->clear();
+    if (text.empty())
+        return true;
+    int chars = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (chars <= 0)
+        return false;
+    out->resize(static_cast<size_t>(chars));
+    return MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &(*out)[0], chars) == chars;
+}
+
 // The path in the calling thread's ANSI code page; false when a character has no
 // exact counterpart there (a best-fit substitute could name another file).
 bool ToThreadAnsi(const std::wstring& path, std::string* out)
 {
+    CPINFOEXW codePage;
+    if (!GetCPInfoExW(CP_THREAD_ACP, 0, &codePage))
+        return false;
+    const bool plain = TakesNoConversionFlags(codePage.CodePage);
+    const DWORD flags = plain ? 0 : WC_NO_BEST_FIT_CHARS;
     BOOL usedDefault = FALSE;
-    int bytes = WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0, nullptr,
-                                    &usedDefault);
+    BOOL* usedDefaultOut = plain ? nullptr : &usedDefault;
+    int bytes = WideCharToMultiByte(codePage.CodePage, flags, path.c_str(), -1, nullptr, 0, nullptr, usedDefaultOut);
     if (bytes <= 0 || usedDefault)
         return false;
     std::vector<char> narrow(bytes);
-    WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, narrow.data(), bytes, nullptr,
-                        &usedDefault);
-    if (usedDefault)
+    if (WideCharToMultiByte(codePage.CodePage, flags, path.c_str(), -1, narrow.data(), bytes, nullptr,
+                            usedDefaultOut) != bytes ||
+        usedDefault)
         return false;
     out->assign(narrow.data());
-    return true;
+    if (!plain)
+        return true;
+    // Nothing reports a character lost without the flags (UTF-8 writes U+FFFD
+    // for an unpaired surrogate): the path has to come back whole.
+    std::wstring back;
+    return ToWide(codePage.CodePage, *out, &back) && back == path;
 }
 
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name)
@@ -143,9 +185,69 @@ bool IsDecodedMethod(DWORD method)
     return method == 0 || method == Z_DEFLATED;
 }
 
+// What extraction needs beyond the record.
+struct EntryFacts {
+    // The sizes in full: a zip64 entry's do not fit the record's 32 bits.
+    ZPOS64_T uncompressedSize = 0;
+    // The name as stored fitted the buffer and holds no zero byte. Anything
+    // else, cut to fit, would name another file: a longer multibyte name loses
+    // its extension, or its last component becomes a single letter.
+    bool nameWhole = false;
+};
+
+// Fills the record (and the facts, when asked) for the current entry.
+bool ReadCurrentEntry(unzFile archive, ZipEntryInfo& info, EntryFacts* facts)
+{
+    std::memset(&info, 0, sizeof info);
+    unz_file_info64 entry;
+    // One spare byte each: minizip leaves a name that fills the buffer unterminated.
+    char name[kMaxNameBytes + 1] = {};
+    char comment[kMaxCommentBytes + 1] = {};
+    if (unzGetCurrentFileInfo64(archive, &entry, name, kMaxNameBytes, nullptr, 0, comment, kMaxCommentBytes) !=
+        UNZ_OK)
+        return false;
+    CopyAnsiText(name, info.m_name, 260);
+    CopyAnsiText(comment, info.m_comment, 255);
+    info.m_versionMadeBy = entry.version;
+    info.m_versionNeeded = entry.version_needed;
+    info.m_flags = entry.flag;
+    info.m_compressionMethod = entry.compression_method;
+    info.m_dosDateTime = entry.dosDate;
+    info.m_crc32 = entry.crc;
+    info.m_compressedSize = static_cast<DWORD>(entry.compressed_size);
+    info.m_uncompressedSize = static_cast<DWORD>(entry.uncompressed_size);
+    info.m_internalAttributes = entry.internal_fa;
+    info.m_externalAttributes = entry.external_fa;
+    size_t length = 0;
+    for (wchar_t* c = info.m_name; *c; ++c, ++length)
+        if (*c == L'/')
+            *c = L'\\';
+    const bool endsInSeparator = length > 0 && info.m_name[length - 1] == L'\\';
+    info.m_isFolder =
+        endsInSeparator || ((info.m_externalAttributes & kFolderAttribute) != 0 && entry.uncompressed_size == 0);
+    if (facts) {
+        facts->uncompressedSize = entry.uncompressed_size;
+        facts->nameWhole = entry.size_filename <= static_cast<uLong>(kMaxNameBytes) &&
+                           std::strlen(name) == static_cast<size_t>(entry.size_filename);
+    }
+    return true;
+}
+
+// Where the current entry's directory record ends, in minizip's count of
+// directory offsets; 0 when it cannot be told.
+ZPOS64_T CurrentRecordEnd(unzFile archive)
+{
+    const ZPOS64_T kFixedRecordBytes = 46;
+    unz_file_info64 entry;
+    if (unzGetCurrentFileInfo64(archive, &entry, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return 0;
+    return unzGetOffset64(archive) + kFixedRecordBytes + entry.size_filename + entry.size_file_extra +
+           entry.size_file_comment;
+}
+
 } // namespace
 
-CUnzipper::CUnzipper() : m_archive(nullptr)
+CUnzipper::CUnzipper() : m_archive(nullptr), m_directoryEnd(0)
 {
 }
 
@@ -179,7 +281,18 @@ bool CUnzipper::OpenArchive(const std::wstring& path)
     if (!ToThreadAnsi(full, &narrow))
         return false;
     m_archive = unzOpen(narrow.c_str());
-    return m_archive != nullptr;
+    if (!m_archive)
+        return false;
+    // By the name minizip opened, as its C runtime opens it (the ANSI file
+    // functions, sharing read and write): the end record has to be the one of
+    // the file that minizip reads.
+    FileHandle file(CreateFileA(narrow.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen() || !ReadZipDirectoryEnd(file.Get(), &m_directoryEnd)) {
+        CloseArchive();
+        return false;
+    }
+    return true;
 }
 
 void CUnzipper::CloseArchive()
@@ -189,6 +302,7 @@ void CUnzipper::CloseArchive()
     unzCloseCurrentFile(m_archive);
     unzClose(m_archive);
     m_archive = nullptr;
+    m_directoryEnd = 0;
 }
 
 bool CUnzipper::ExtractAll(const std::wstring& targetFolder, bool flatten)
@@ -197,22 +311,27 @@ bool CUnzipper::ExtractAll(const std::wstring& targetFolder, bool flatten)
         return false;
     if (!EnsureFolder(targetFolder))
         return false;
-    unz_global_info global;
-    if (unzGetGlobalInfo(m_archive, &global) != UNZ_OK || global.number_entry == 0)
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(m_archive, &global) != UNZ_OK || global.number_entry == 0)
         return false;
     if (!MoveToFirstEntry())
         return false;
-    uLong extracted = 0;
+    ZPOS64_T extracted = 0;
+    ZPOS64_T walkedTo = 0;
     for (;;) {
         if (!ExtractEntry(targetFolder, flatten))
             return false;
         ++extracted;
+        walkedTo = CurrentRecordEnd(m_archive);
         if (!MoveToNextEntry())
             break;
     }
-    // The walk also stops at a damaged directory record; entries left behind
-    // there are a failed extraction, not a finished one. 0xFFFF is the count a
-    // classic end record carries when the real count did not fit.
+    // minizip ends the walk at the end record's count, or, for the count 0xFFFF
+    // that a classic end record carries when the real one did not fit, at the
+    // first record it cannot read; a damaged record ends it as well. Only a walk
+    // that reached the end of the directory has seen every entry.
+    if (walkedTo != m_directoryEnd)
+        return false;
     return global.number_entry == 0xFFFF || extracted == global.number_entry;
 }
 
@@ -250,31 +369,7 @@ bool CUnzipper::ReadEntryInfo(ZipEntryInfo& info)
 {
     if (!m_archive)
         return false;
-    std::memset(&info, 0, sizeof info);
-    unz_file_info entry;
-    // One spare byte each: minizip leaves a name that fills the buffer unterminated.
-    char name[kMaxNameBytes + 1] = {};
-    char comment[kMaxCommentBytes + 1] = {};
-    if (unzGetCurrentFileInfo(m_archive, &entry, name, kMaxNameBytes, nullptr, 0, comment, kMaxCommentBytes) !=
-        UNZ_OK)
-        return false;
-    CopyAnsiText(name, info.m_name, 260);
-    CopyAnsiText(comment, info.m_comment, 255);
-    info.m_versionMadeBy = entry.version;
-    info.m_versionNeeded = entry.version_needed;
-    info.m_flags = entry.flag;
-    info.m_compressionMethod = entry.compression_method;
-    info.m_dosDateTime = entry.dosDate;
-    info.m_crc32 = entry.crc;
-    info.m_compressedSize = entry.compressed_size;
-    info.m_uncompressedSize = entry.uncompressed_size;
-    info.m_internalAttributes = entry.internal_fa;
-    info.m_externalAttributes = entry.external_fa;
-    for (wchar_t* c = info.m_name; *c; ++c)
-        if (*c == L'/')
-            *c = L'\\';
-    info.m_isFolder = (info.m_externalAttributes & kFolderAttribute) != 0;
-    return true;
+    return ReadCurrentEntry(m_archive, info, nullptr);
 }
 
 namespace {
@@ -306,7 +401,8 @@ bool CUnzipper::ExtractEntry(const std::wstring& targetFolder, bool flatten)
     if (!EnsureFolder(targetFolder))
         return false;
     ZipEntryInfo info;
-    if (!ReadEntryInfo(info))
+    EntryFacts facts;
+    if (!ReadCurrentEntry(m_archive, info, &facts) || !facts.nameWhole)
         return false;
 
     const std::wstring name = info.m_name;
@@ -330,7 +426,7 @@ bool CUnzipper::ExtractEntry(const std::wstring& targetFolder, bool flatten)
         return false;
 
     bool copied = true;
-    DWORD total = 0;   // modulo 2^32, like the size the directory records
+    ZPOS64_T total = 0;
     char piece[kPieceBytes];
     for (;;) {
         int got = unzReadCurrentFile(m_archive, piece, kPieceBytes);
@@ -345,8 +441,10 @@ bool CUnzipper::ExtractEntry(const std::wstring& targetFolder, bool flatten)
         total += written;
     }
     // minizip checks the CRC only once the recorded size has been delivered, so
-    // data that ends early must be caught by its length.
-    if (total != info.m_uncompressedSize)
+    // data that ends early must be caught by its length, in full: a zip64 size
+    // of 2^32 + 80 for 80 real bytes matches modulo 2^32, and its CRC would
+    // never be checked.
+    if (total != facts.uncompressedSize)
         copied = false;
     // The CRC verdict arrives here: a mismatch means the written bytes are not
     // the archived ones.
@@ -354,14 +452,15 @@ bool CUnzipper::ExtractEntry(const std::wstring& targetFolder, bool flatten)
         copied = false;
     // Setting the stamp through the handle that is still open saves reopening
     // every file, which costs more than its data on archives of many small files.
-    bool stamped = copied && StampOpenFile(output.Get(), info.m_dosDateTime, info.m_externalAttributes);
+    const DWORD attributes = info.m_externalAttributes & kFileAttributes;
+    bool stamped = copied && StampOpenFile(output.Get(), info.m_dosDateTime, attributes);
     bool closed = output.Close();
     if (!copied || !closed)
         return false;
     if (!stamped) {
         // The time first: the attributes may make the file read-only.
         SetFileTimeFromDos(outputPath, info.m_dosDateTime);
-        SetFileAttributesW(outputPath.c_str(), info.m_externalAttributes);
+        SetFileAttributesW(outputPath.c_str(), attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
     }
     return true;
 }

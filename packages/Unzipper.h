@@ -17,11 +17,15 @@ struct ZipEntryInfo {
     DWORD m_compressionMethod;
     DWORD m_dosDateTime;          // MS-DOS date in the high word, time in the low word
     DWORD m_crc32;
-    DWORD m_compressedSize;
+    DWORD m_compressedSize;       // zip64 sizes: their low 32 bits
     DWORD m_uncompressedSize;
     DWORD m_internalAttributes;
-    DWORD m_externalAttributes;   // archives made on Windows: MS-DOS attributes in the low byte
-    bool m_isFolder;              // the MS-DOS directory attribute (0x10) is set
+    DWORD m_externalAttributes;   // MS-DOS attributes in the low byte; archives made on
+                                  // Unix carry the file mode in the high 16 bits
+    // A name that ends in "/" whatever its attributes (Java's jar tools and
+    // Python's ZipInfo write folder entries without any), or an entry without
+    // content that carries the MS-DOS directory attribute (0x10).
+    bool m_isFolder;
 };
 
 class CUnzipper {
@@ -41,7 +45,10 @@ public:
     // Safe to call when nothing is open.
     void CloseArchive();
 
-    // Extracts every entry in central-directory order; stops at the first that fails.
+    // Extracts every entry in central-directory order; stops at the first that
+    // fails. Also false when the walk through the directory ended anywhere but
+    // where the end record says the directory ends (a count too small, a damaged
+    // record), since entries were left behind.
     bool ExtractAll(const std::wstring& targetFolder, bool flatten);
 
     // Make the first or next entry current. A non-empty filter (an extension
@@ -49,7 +56,10 @@ public:
     bool MoveToFirstEntry(const std::wstring& extensionFilter = std::wstring());
     bool MoveToNextEntry(const std::wstring& extensionFilter = std::wstring());
 
+    // A name longer than the record holds is cut there.
     bool ReadEntryInfo(ZipEntryInfo& info);
+    // Fails for a name that did not fit the record (or holds a zero byte), and
+    // for data that does not come out at the claimed size with the claimed CRC.
     bool ExtractEntry(const std::wstring& targetFolder, bool flatten);
 
     // Creates every missing folder of `folder`.
@@ -64,4 +74,7 @@ private:
     bool EntryMatches(const std::wstring& extensionFilter);
 
     unzFile m_archive;
+    // Where the open archive's central directory ends by its end record; the
+    // walk through the entries has to end exactly there.
+    ZPOS64_T m_directoryEnd;
 };

@@ -1,7 +1,7 @@
 // Extraction watched from outside: each case runs Unzip in a fresh process of
 // this program (a DISABLED_ child test), so that the peak working set of one
 // archive size cannot hide behind another's, and so that each process can have
-// its own time zone.
+// its own time zone and its own ANSI code page.
 #include "packages/Unzipper.h"
 
 #include "ChildProcess.h"
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <string>
 
@@ -22,11 +23,56 @@ using namespace testsupport;
 
 namespace {
 
+// The parent hands every value over in this form: characters other than
+// letters, digits and ":\\/._-" as %uXXXX, UTF-16 units in hex. So a value
+// passes a Linux command line and its locale unchanged, an unpaired surrogate
+// included.
+std::wstring Escape(const std::wstring& value)
+{
+    std::wstring out;
+    for (wchar_t c : value) {
+        if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
+            std::wcschr(L":\\/._-", c)) {
+            out += c;
+        } else {
+            wchar_t unit[8];
+            std::swprintf(unit, 8, L"%%u%04X", static_cast<unsigned>(c));
+            out += unit;
+        }
+    }
+    return out;
+}
+
+std::wstring Unescape(const std::wstring& value)
+{
+    std::wstring out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value.compare(i, 2, L"%u") == 0 && i + 6 <= value.size()) {
+            out += static_cast<wchar_t>(std::wcstoul(value.substr(i + 2, 4).c_str(), nullptr, 16));
+            i += 5;
+        } else {
+            out += value[i];
+        }
+    }
+    return out;
+}
+
 std::wstring Env(const wchar_t* name)
 {
     wchar_t value[1024];
     DWORD n = GetEnvironmentVariableW(name, value, 1024);
-    return n > 0 && n < 1024 ? std::wstring(value, n) : std::wstring();
+    return n > 0 && n < 1024 ? Unescape(std::wstring(value, n)) : std::wstring();
+}
+
+std::wstring Wide(const std::string& ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+UINT ThreadCodePage()
+{
+    CPINFOEXW info;
+    return GetCPInfoExW(CP_THREAD_ACP, 0, &info) ? info.CodePage : 0;
 }
 
 std::string Format(const FILETIME& time)
@@ -43,8 +89,9 @@ std::string Format(const FILETIME& time)
 
 // Extracts UNZIP_ARCHIVE into UNZIP_TARGET and reports what the parent compares:
 // the result, the peak working set and commit, and the last-write time of
-// UNZIP_FILE as local and as UTC time. The report goes to standard output and,
-// when UNZIP_REPORT names a file, to that file, ending with "END".
+// UNZIP_FILE as local and as UTC time, and the ANSI code pages of the process
+// and of the thread. The report goes to standard output and, when UNZIP_REPORT
+// names a file, to that file, ending with "END".
 TEST(UnzipChild, DISABLED_ExtractAndReport)
 {
     bool extracted = CUnzipper::Unzip(Env(L"UNZIP_ARCHIVE"), Env(L"UNZIP_TARGET"), false);
@@ -57,6 +104,7 @@ TEST(UnzipChild, DISABLED_ExtractAndReport)
     TIME_ZONE_INFORMATION zone;
     GetTimeZoneInformation(&zone);
     report += "BIAS " + std::to_string(zone.Bias) + "\n";
+    report += "ACP " + std::to_string(GetACP()) + "\nTHREAD_CP " + std::to_string(ThreadCodePage()) + "\n";
     std::wstring file = Env(L"UNZIP_FILE");
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!file.empty() && GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) {
@@ -105,7 +153,7 @@ ChildReport ParseReport(const std::string& text)
 ChildReport RunChild(const std::map<std::wstring, std::wstring>& environment)
 {
     for (const auto& v : environment)
-        SetEnvironmentVariableW(v.first.c_str(), v.second.c_str());
+        SetEnvironmentVariableW(v.first.c_str(), Escape(v.second).c_str());
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     ProcessResult r = RunProcess(Quote(self) + L" --gtest_also_run_disabled_tests --gtest_filter=UnzipChild.*", 120000);
@@ -120,18 +168,21 @@ ChildReport RunChild(const std::map<std::wstring, std::wstring>& environment)
     return report;
 }
 
-// Wine gives a process the time zone of its Linux environment's TZ, and a
-// Windows child inherits the Linux environment of its parent, not the Windows
-// one. So the child is started through env(1) with its own TZ and variables;
-// Wine does not track a Linux program, hence the report file.
-ChildReport RunChildInTimeZone(const std::wstring& zone, const std::map<std::wstring, std::wstring>& environment,
-                               const std::wstring& reportFile)
+// Wine gives a process the time zone of its Linux environment's TZ, and its
+// ANSI code page from the Linux locale, and a Windows child inherits the Linux
+// environment of its parent, not the Windows one. So the child is started
+// through env(1) with its own Linux variables (`linuxVariables`: NAME=value,
+// apart by spaces) and its own variables; Wine does not track a Linux program,
+// hence the report file. The report's text goes to *text.
+ChildReport RunChildUnderLinuxVariables(const std::wstring& linuxVariables,
+                                        const std::map<std::wstring, std::wstring>& environment,
+                                        const std::wstring& reportFile, std::string* text)
 {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring command = L"/usr/bin/env TZ=" + zone + L" UNZIP_REPORT=" + reportFile;
+    std::wstring command = L"/usr/bin/env " + linuxVariables + L" UNZIP_REPORT=" + Escape(reportFile);
     for (const auto& v : environment)
-        command += L" " + v.first + L"=" + v.second;
+        command += L" " + v.first + L"=" + Escape(v.second);
     command += L" wine " + std::wstring(self) + L" --gtest_also_run_disabled_tests --gtest_filter=UnzipChild.*";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -143,8 +194,15 @@ ChildReport RunChildInTimeZone(const std::wstring& zone, const std::map<std::wst
     if (info.hThread)
         CloseHandle(info.hThread);
     EXPECT_TRUE(WaitUntil([&] { return FileExists(reportFile); }, 60000, 50)) << "no report from the child";
-    std::string text = ReadFileBytes(reportFile);
-    ChildReport report = ParseReport(text);
+    *text = ReadFileBytes(reportFile);
+    return ParseReport(*text);
+}
+
+ChildReport RunChildInTimeZone(const std::wstring& zone, const std::map<std::wstring, std::wstring>& environment,
+                               const std::wstring& reportFile)
+{
+    std::string text;
+    ChildReport report = RunChildUnderLinuxVariables(L"TZ=" + zone, environment, reportFile, &text);
     EXPECT_EQ(report["RESULT"], "1") << text;
     return report;
 }
@@ -221,6 +279,85 @@ TEST(UnzipProcess, SameLocalWallClockTimeInTwoTimeZones)
     // Tokyo is nine hours ahead, so the same wall-clock time is an earlier instant.
     EXPECT_EQ(reports["UTC"]["UTC_WRITE"], "2020-01-02 03:04:06");
     EXPECT_EQ(reports["Asia/Tokyo"]["UTC_WRITE"], "2020-01-01 18:04:06");
+}
+
+void CopyFolder(const std::wstring& from, const std::wstring& to)
+{
+    MakeFolders(to);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((from + L"\\*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE) << UnixPath(from);
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            CopyFolder(from + L"\\" + name, to + L"\\" + name);
+        else
+            EXPECT_TRUE(CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+TEST(UnzipProcess, EntryNamesAndArchivePathInTheThreadCodePage)
+{
+    // Wine takes the ANSI code page from the Linux locale: 936 for zh_CN, and
+    // UTF-8 for a locale whose Windows counterpart has no ANSI code page of its
+    // own, such as hi_IN, as Windows does with "Use Unicode UTF-8 for worldwide
+    // language support" turned on. File names reach Linux in the locale's
+    // character set, so hi_IN.UTF-8 has to be a real locale: the C.UTF-8 data
+    // under that name, found through LOCPATH.
+    TempDir locales;
+    CopyFolder(L"Z:\\usr\\lib\\locale\\C.utf8", locales / L"hi_IN.UTF-8");
+    const std::wstring utf8 = L"LOCPATH=" + Wide(UnixPath(locales.Path())) + L" LANG=hi_IN.UTF-8 LC_ALL=hi_IN.UTF-8";
+    const std::wstring gbk = L"LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8";
+    ZipEntrySpec utf8Name;   // 中文/说明.txt, stored as UTF-8 with its flag, as zipfile stores it
+    utf8Name.name = "\xe4\xb8\xad\xe6\x96\x87/\xe8\xaf\xb4\xe6\x98\x8e.txt";
+    utf8Name.data = "content";
+    ZipEntrySpec gbkName = utf8Name;   // the same name in code page 936, as Windows tools store it
+    gbkName.name = "\xd6\xd0\xce\xc4/\xcb\xb5\xc3\xf7.txt";
+    gbkName.rawName = true;
+    const std::wstring package = L"\u5b89\u88c5\u5305.zip";   // 安装包.zip
+    // What a lossy conversion makes of an unpaired surrogate: U+FFFD, a valid
+    // name, under which the same archive lies, so that opening it would succeed.
+    const std::wstring replaced = L"\ufffd.zip";
+    struct Case {
+        const char* what;
+        std::wstring locale;
+        const char* codePage;
+        ZipEntrySpec entry;
+        std::wstring asked;   // the archive's name handed to Unzip
+        bool extracts;
+    };
+    const Case cases[] = {
+        {"UTF-8: a Chinese name and path", utf8, "65001", utf8Name, package, true},
+        {"936: a Chinese name and path, as before", gbk, "936", gbkName, package, true},
+        {"UTF-8: an unpaired surrogate in the path", utf8, "65001", utf8Name, L"\xd800.zip", false},
+        {"936: an unpaired surrogate in the path, as before", gbk, "936", gbkName, L"\xd800.zip", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::wstring folder = dir / L"\u4e0b\u8f7d";   // 下载
+        const std::wstring target = dir / L"\u76ee\u6807";   // 目标
+        MakeFolders(folder);
+        MakeZip(dir / L"made.zip", {c.entry});
+        ASSERT_TRUE(CopyFileW((dir / L"made.zip").c_str(), (folder + L"\\" + package).c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW((dir / L"made.zip").c_str(), (folder + L"\\" + replaced).c_str(), FALSE));
+
+        std::string text;
+        ChildReport report = RunChildUnderLinuxVariables(
+            c.locale, {{L"UNZIP_ARCHIVE", folder + L"\\" + c.asked}, {L"UNZIP_TARGET", target}},
+            dir / L"report.txt", &text);
+        ASSERT_EQ(report["THREAD_CP"], c.codePage) << text;
+        ASSERT_EQ(report["ACP"], c.codePage) << text;
+        EXPECT_EQ(report["RESULT"], c.extracts ? "1" : "0") << text;
+        if (c.extracts) {
+            EXPECT_EQ(ReadFileBytes(target + L"\\\u4e2d\u6587\\\u8bf4\u660e.txt"), "content");
+        } else {
+            EXPECT_FALSE(FolderExists(target)) << "the archive never opened";
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "TempDir.h"
 #include "TestServer.h"
+#include "UnzipperTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -14,16 +15,9 @@
 #include <vector>
 
 using namespace testsupport;
+using namespace unzippertest;
 
 namespace {
-
-// One test's archive and target folder inside a fresh temporary folder.
-struct Workspace {
-    TempDir dir;
-    std::wstring archive = dir / L"a.zip";
-    std::wstring target = dir / L"out";
-    std::wstring Out(const std::wstring& relative) const { return target + L"\\" + relative; }
-};
 
 ZipEntrySpec Entry(const std::string& name, const std::string& data = "x")
 {
@@ -50,39 +44,6 @@ ZipEntrySpec WithBadCrc(ZipEntrySpec e)
     e.badCrc = true;
     return e;
 }
-
-// Relative paths below `folder`, sorted, folders with a trailing backslash.
-void CollectTree(const std::wstring& folder, const std::wstring& prefix, std::vector<std::wstring>* out)
-{
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out->push_back(prefix + name + L"\\");
-            CollectTree(folder + L"\\" + name, prefix + name + L"\\", out);
-        } else {
-            out->push_back(prefix + name);
-        }
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-}
-
-std::vector<std::wstring> Tree(std::wstring folder)
-{
-    if (!folder.empty() && folder.back() == L'\\')
-        folder.pop_back();
-    std::vector<std::wstring> out;
-    CollectTree(folder, L"", &out);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-using Paths = std::vector<std::wstring>;
 
 std::string Format(const SYSTEMTIME& t)
 {
@@ -207,13 +168,60 @@ TEST(Unzip, ArchiveWithoutEntriesFails)
     EXPECT_EQ(Tree(w.target), Paths{});
 }
 
-TEST(Unzip, NameEndingInSlashWithoutTheFolderAttributeIsAFileAndFails)
+TEST(Unzip, NameEndingInSlashIsAFolderWhateverItsAttributes)
 {
+    // Python's ZipInfo defaults and Java's jar tools give folder entries the
+    // attributes 0; every unzip tool takes the name's slash for a folder.
+    struct Case {
+        const char* what;
+        ZipEntrySpec folder;
+    };
+    const Case cases[] = {
+        {"attributes 0, as Python's ZipInfo writes them", WithAttributes(Entry("dir/", ""), 0)},
+        {"the archive attribute alone, holding a byte", WithAttributes(Entry("dir/"), 0x20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace w;
+        MakeZip(w.archive, {Entry("first.txt"), c.folder, Entry("dir/in.txt", "in"), Entry("after.txt")});
+        ASSERT_TRUE(CUnzipper::Unzip(w.archive, w.target, false));
+        EXPECT_EQ(Tree(w.target), (Paths{L"after.txt", L"dir\\", L"dir\\in.txt", L"first.txt"}));
+        EXPECT_EQ(ReadFileBytes(w.Out(L"dir\\in.txt")), "in");
+    }
+}
+
+TEST(Unzip, ArchiveMadeOnUnixGivesPlainFilesWithTheirTimes)
+{
+    // As Python's zipfile writes it on Linux: the system that made it is Unix
+    // (3, in the high byte of "version made by"), and the file mode fills the
+    // high 16 bits of the external attributes, with 0 in the low byte, or the
+    // directory bit for folders that zipfile.write and Info-ZIP store.
     Workspace w;
-    MakeZip(w.archive, {Entry("first.txt"), WithAttributes(Entry("dir/"), 0x20), Entry("after.txt")});
-    EXPECT_FALSE(CUnzipper::Unzip(w.archive, w.target, false));
-    EXPECT_TRUE(FileExists(w.Out(L"first.txt")));
-    EXPECT_FALSE(FileExists(w.Out(L"after.txt")));
+    ZipEntrySpec script = WithAttributes(Entry("bin/run.sh", "#!/bin/sh\necho hi\n"), 0x81ED0000);   // rwxr-xr-x
+    ZipEntrySpec readme = WithAttributes(Entry("readme.txt", "read me"), 0x81A40000);               // rw-r--r--
+    ZipEntrySpec secret = WithAttributes(Entry("key.pem", "private"), 0x81800000);                  // rw-------
+    ZipEntrySpec conf = WithAttributes(Entry("conf/", ""), 0x41ED0000);                             // rwxr-xr-x
+    ZipEntrySpec docs = WithAttributes(Entry("docs/", ""), 0x41ED0010);
+    const int when[6] = {2023, 7, 8, 9, 10, 12};
+    std::copy(when, when + 6, readme.dateTime);
+    MakeZip(w.archive, {script, readme, secret, conf, docs});
+    std::string zip = ReadFileBytes(w.archive);
+    for (int i = 0; i < 5; ++i)
+        zip[CentralRecord(zip, i) + 5] = 3;
+    ASSERT_TRUE(WriteFileBytes(w.archive, zip));
+
+    ASSERT_TRUE(CUnzipper::Unzip(w.archive, w.target, false));
+    EXPECT_EQ(Tree(w.target), (Paths{L"bin\\", L"bin\\run.sh", L"conf\\", L"docs\\", L"key.pem", L"readme.txt"}));
+    EXPECT_EQ(ReadFileBytes(w.Out(L"bin\\run.sh")), "#!/bin/sh\necho hi\n");
+    EXPECT_EQ(ReadFileBytes(w.Out(L"readme.txt")), "read me");
+    EXPECT_EQ(LocalWriteTime(w.Out(L"readme.txt")), "2023-07-08 09:10:12");
+    EXPECT_EQ(LocalWriteTime(w.Out(L"bin\\run.sh")), "2020-01-02 03:04:06");
+    for (const char* file : {"bin\\run.sh", "readme.txt", "key.pem"}) {
+        SCOPED_TRACE(file);
+        DWORD attributes = GetFileAttributesW(w.Out(Wide(file)).c_str());
+        EXPECT_TRUE(attributes == FILE_ATTRIBUTE_ARCHIVE || attributes == FILE_ATTRIBUTE_NORMAL)
+            << "a plain file, not 0x" << std::hex << attributes;
+    }
 }
 
 TEST(Unzip, ReplacesExistingFilesAndLeavesOthersAlone)
