@@ -5,6 +5,7 @@
 #include "packages/Unzipper.h"
 
 #include "ChildProcess.h"
+#include "CodePageFlagRules.h"
 #include "TempDir.h"
 #include "TestServer.h"
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <memory>
 #include <string>
 
 using namespace testsupport;
@@ -94,6 +96,12 @@ std::string Format(const FILETIME& time)
 // names a file, to that file, ending with "END".
 TEST(UnzipChild, DISABLED_ExtractAndReport)
 {
+    // UNZIP_WINDOWS_RULES: the conversion flags refused as Windows refuses them.
+    std::unique_ptr<CodePageFlagRules> rules;
+    if (Env(L"UNZIP_WINDOWS_RULES") == L"1") {
+        rules.reset(new CodePageFlagRules);
+        ASSERT_TRUE(rules->Installed());
+    }
     bool extracted = CUnzipper::Unzip(Env(L"UNZIP_ARCHIVE"), Env(L"UNZIP_TARGET"), false);
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof memory;
@@ -183,7 +191,11 @@ ChildReport RunChildUnderLinuxVariables(const std::wstring& linuxVariables,
     std::wstring command = L"/usr/bin/env " + linuxVariables + L" UNZIP_REPORT=" + Escape(reportFile);
     for (const auto& v : environment)
         command += L" " + v.first + L"=" + Escape(v.second);
-    command += L" wine " + std::wstring(self) + L" --gtest_also_run_disabled_tests --gtest_filter=UnzipChild.*";
+    // The Wine loader of this program's own architecture, as the test scripts
+    // chose it (the `wine` wrapper may pick the other one).
+    const std::wstring loader = Env(L"WINELOADER");
+    command += L" " + (loader.empty() ? std::wstring(L"wine") : loader) + L" " + self +
+               L" --gtest_also_run_disabled_tests --gtest_filter=UnzipChild.*";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
@@ -346,8 +358,11 @@ TEST(UnzipProcess, EntryNamesAndArchivePathInTheThreadCodePage)
         ASSERT_TRUE(CopyFileW((dir / L"made.zip").c_str(), (folder + L"\\" + replaced).c_str(), FALSE));
 
         std::string text;
+        // Wine 8 takes flags for code page 65001 that Windows refuses; the child
+        // refuses them as Windows does.
         ChildReport report = RunChildUnderLinuxVariables(
-            c.locale, {{L"UNZIP_ARCHIVE", folder + L"\\" + c.asked}, {L"UNZIP_TARGET", target}},
+            c.locale,
+            {{L"UNZIP_ARCHIVE", folder + L"\\" + c.asked}, {L"UNZIP_TARGET", target}, {L"UNZIP_WINDOWS_RULES", L"1"}},
             dir / L"report.txt", &text);
         ASSERT_EQ(report["THREAD_CP"], c.codePage) << text;
         ASSERT_EQ(report["ACP"], c.codePage) << text;
