@@ -5,6 +5,7 @@
 #include "manager_app/QuorvaneApp.h"
 #include "packages/DebugLog.h"
 #include "packages/TextConversion.h"
+#include "packages/XmlGuard.h"
 
 #include <curl/curl.h>
 #include <tinyxml.h>
@@ -80,11 +81,12 @@ void CPackagesUpdater::FetchXmlFile()
 
 void CPackagesUpdater::ValidateXML(const char* text)
 {
+    // The catalogue comes over plain HTTP: a text past the XML limits fails the
+    // check like one that is not well-formed, before TinyXML parses it.
     TiXmlDocument document;
-    document.Parse(text, nullptr, TIXML_ENCODING_UNKNOWN);
-    if (document.Error()) {
-        const std::wstring error = AnsiToWide(std::string(document.ErrorDesc()));
-        DebugLog(theApp.m_hConsole, L"ValidateXML: %s\n", error.c_str());
+    std::string error;
+    if (!ParseXmlWithinLimits(document, text, kCatalogueLimits, &error)) {
+        DebugLog(theApp.m_hConsole, L"ValidateXML: %s\n", AnsiToWide(error).c_str());
         return;
     }
     const std::wstring url = GetCatalogueUrl();

@@ -9,6 +9,7 @@
 #include "packages/Folders.h"
 #include "packages/PackageList.h"
 #include "packages/TextConversion.h"
+#include "packages/XmlGuard.h"
 
 #include <tinyxml.h>
 
@@ -144,9 +145,11 @@ void CPackagesUpdater::ParseXML(const char* text)
     const std::wstring url = GetCatalogueUrl();
     DebugLog(theApp.m_hConsole, L"ParseXML: %s\n", url.c_str());
 
-    // The text passed the same parse in ValidateXML.
+    // The text passed the same check and parse in ValidateXML. Whatever reaches
+    // TinyXML goes through the limits, so a text that they refuse would leave the
+    // document empty and merge nothing.
     TiXmlDocument document;
-    document.Parse(text, nullptr, TIXML_ENCODING_UNKNOWN);
+    ParseXmlWithinLimits(document, text, kCatalogueLimits);
 
     ParseTools(document);
     ParseProject(document);

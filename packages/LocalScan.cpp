@@ -3,6 +3,7 @@
 #include "packages/FileVersionInfo.h"
 #include "packages/Folders.h"
 #include "packages/TextConversion.h"
+#include "packages/XmlGuard.h"
 
 #include <tinyxml.h>
 
@@ -40,12 +41,14 @@ std::wstring FromAnsi(const char* text)
     return text == nullptr ? std::wstring() : AnsiToWide(text, strlen(text));
 }
 
-bool LoadDescriptionFile(TiXmlDocument& document, LoadFailure failure)
+// A file that does not load, or that goes past the XML limits, gives no record.
+bool LoadDescriptionFile(TiXmlDocument& document, const std::wstring& path, LoadFailure failure)
 {
-    if (document.LoadFile())
+    std::string error;
+    if (LoadXmlFileWithinLimits(document, path, kDescriptionFileLimits, &error))
         return true;
     if (failure == LoadFailure::Report) {
-        std::printf(kLoadFailureLine, document.ErrorDesc());
+        std::printf(kLoadFailureLine, error.c_str());
         std::fflush(stdout);
     }
     return false;
@@ -97,8 +100,8 @@ void ScanPluginFolder(PackageList& collector, const std::wstring& folder, Packag
 {
     CDirectoryEnumerator entries(folder);
     while (entries.Next()) {
-        TiXmlDocument document(WideToAnsi(entries.GetFilePath() + L"\\info.xml").c_str());
-        if (!LoadDescriptionFile(document, LoadFailure::Report))
+        TiXmlDocument document;
+        if (!LoadDescriptionFile(document, entries.GetFilePath() + L"\\info.xml", LoadFailure::Report))
             continue;
         std::unique_ptr<CPackages> record(new CPackages);
         if (!ReadPluginDescription(document, *record))
@@ -113,8 +116,8 @@ void ScanTemplateFolder(PackageList& collector, const std::wstring& folder, Pack
 {
     CDirectoryEnumerator entries(folder);
     while (entries.Next()) {
-        TiXmlDocument document(WideToAnsi(entries.GetFilePath() + L"\\template.xml").c_str());
-        if (!LoadDescriptionFile(document, failure))
+        TiXmlDocument document;
+        if (!LoadDescriptionFile(document, entries.GetFilePath() + L"\\template.xml", failure))
             continue;
         std::unique_ptr<CPackages> record(new CPackages);
         if (ReadTemplateDescription(document, *record))
@@ -124,8 +127,8 @@ void ScanTemplateFolder(PackageList& collector, const std::wstring& folder, Pack
 
 void ScanTemplateSet(PackageList& collector, const std::wstring& folder, PackageCategory category)
 {
-    TiXmlDocument document(WideToAnsi(folder + L"template.xml").c_str());
-    if (!LoadDescriptionFile(document, LoadFailure::Silent))
+    TiXmlDocument document;
+    if (!LoadDescriptionFile(document, folder + L"template.xml", LoadFailure::Silent))
         return;
     std::unique_ptr<CPackages> record(new CPackages);
     if (ReadTemplateDescription(document, *record))

@@ -6,6 +6,7 @@
 
 #include "ImportPatch.h"
 #include "TempDir.h"
+#include "XmlFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,88 @@ TEST(CatalogueFetch, WellFormedDocumentWithoutCategoriesStillRebuildsTheTree)
     RecordCopy r = e.Records().at(0);
     EXPECT_EQ(r.version, L"1.0.4");
     EXPECT_EQ(r.state, PackageState::Installed);
+}
+
+// --- the XML limits ---------------------------------------------------------
+
+// A catalogue that offers the installed plug-in in a newer version, followed by
+// `rest` at the top level.
+std::string CatalogueWith(const std::string& rest)
+{
+    return CategoryXml("androidplugins", {{"camera", "new camera", "1.0.5", "C5", "http://host/camera.zip"}}) + rest;
+}
+
+// The same, padded with a comment to `size` bytes.
+std::string CatalogueOfSize(size_t size)
+{
+    const std::string head = CatalogueWith("<!--"), tail = "-->";
+    return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+}
+
+const size_t kCatalogueMaxBytes = 2 * 1024 * 1024;
+
+struct LimitCase {
+    const char* what;
+    std::string body;
+    std::string refusal;
+};
+
+// Runs in a process of its own, since the old parser ran the download worker
+// out of stack on the deep catalogues.
+PROGRAM_FOLDER_TEST(CatalogueFetch, CataloguesPastTheXmlLimitsFailTheCheckAndMergeNothing)
+{
+    const std::string prefix = UniquePrefix();
+    const LimitCase cases[] = {
+        {"60,000 levels", CatalogueWith("<deep>" + NestedElements(kStackBreakingDepth) + "</deep>"), kTooDeep},
+        {"60,000 levels, unclosed", CatalogueWith(NestedElements(kStackBreakingDepth, false)), kTooDeep},
+        {"257 levels", CatalogueWith("<deep>" + NestedElements(256) + "</deep>"), kTooDeep},
+        {"deep inside an item", "<androidplugins><package><name>camera</name><version>1.0.5</version>" +
+                                    NestedElements(300) + "</package></androidplugins>",
+         kTooDeep},
+        {"257 attributes", CatalogueWith("<many" + Attributes(0, 257) + "/>"), kTooManyAttributes},
+        // TinyXML would take the 0 byte into a UTF-8 character and read on into
+        // the rest of the body.
+        {"a 0 byte inside a UTF-8 sequence",
+         "\xEF\xBB\xBF" + CatalogueWith("<deep>" + std::string("\xE4\0x", 3) + NestedElements(kStackBreakingDepth) +
+                                        "</deep>"),
+         "Error document ends inside a UTF-8 sequence."},
+        {"one byte past 2 MiB", CatalogueOfSize(kCatalogueMaxBytes + 1), "Error document larger than 2097152 bytes."},
+    };
+    int n = 0;
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring url = Widen(ServeText(prefix, "/past" + std::to_string(++n) + ".xml", c.body));
+        EngineUnderTest e(url);
+        CPackages* plugin = AddInstalledPlugin(e);
+        e.QueueFetch();
+        e.WaitIdle();
+        EXPECT_EQ(e.Log().Text(), L"FetchXmlFile: " + url + L"\nValidateXML: " + Widen(c.refusal) + L"\n");
+        ExpectUntouched(e, plugin);
+    }
+}
+
+TEST(CatalogueFetch, CataloguesAtTheXmlLimitsAreMerged)
+{
+    const std::string prefix = UniquePrefix();
+    const LimitCase cases[] = {
+        {"256 levels", CatalogueWith("<deep>" + NestedElements(255) + "</deep>"), ""},
+        {"256 attributes", CatalogueWith("<many" + Attributes(0, 256) + "/>"), ""},
+        {"2 MiB", CatalogueOfSize(kCatalogueMaxBytes), ""},
+    };
+    int n = 0;
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring url = Widen(ServeText(prefix, "/at" + std::to_string(++n) + ".xml", c.body));
+        EngineUnderTest e(url);
+        AddInstalledPlugin(e);
+        e.QueueFetch();
+        e.WaitIdle();
+        EXPECT_EQ(e.Log().Text(), MergedLog(url));
+        ExpectMergeOperations(e, 1);
+        RecordCopy r = e.Records().at(0);
+        EXPECT_EQ(r.version, L"1.0.5");
+        EXPECT_EQ(r.state, PackageState::UpdateAvailable);
+    }
 }
 
 // --- the write callback -------------------------------------------------------

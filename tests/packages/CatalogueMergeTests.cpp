@@ -4,6 +4,8 @@
 
 #include "packages/Folders.h"
 
+#include "XmlFixtures.h"
+
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -185,6 +187,22 @@ TEST(CatalogueMerge, EveryCategoryElementFoundSyncsTheRowsThenTheTreeIsRebuilt)
     EXPECT_EQ(ops[5].name, L"filters");
     EXPECT_TRUE(e.Window().Shown().filtersEnabled);
     EXPECT_TRUE(e.Window().Rows().empty()) << "the installed plug-in is filtered out";
+}
+
+// The merge parses the text itself, after the check; TinyXML sees no text past
+// the limits there either. Runs in a process of its own, since the old parser
+// ran the download worker out of stack.
+PROGRAM_FOLDER_TEST(CatalogueMerge, ATextPastTheXmlLimitsMergesNothing)
+{
+    EngineUnderTest e;
+    e.AddRecord(L"camera", PackageCategory::AndroidPlugin, PackageState::Installed, L"1.0", M() + L"plugins\\android\\");
+    std::vector<RecordCopy> records =
+        Merge(e, CategoryXml("androidplugins", {Item("camera", "2.0")}) + NestedElements(kStackBreakingDepth));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].version, L"1.0");
+    EXPECT_EQ(records[0].state, PackageState::Installed);
+    EXPECT_TRUE(e.Window().OperationsNamed(L"sync").empty()) << "no category element found";
+    EXPECT_TRUE(e.Window().Shown().filtersEnabled) << "the merge still ends as always";
 }
 
 TEST(CatalogueMerge, ItemsAndValueElementsAsTheyStand)

@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 #include "TempDir.h"
 #include "TestServer.h"
+#include "XmlFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,11 @@ public:
 
     const std::wstring& M() const { return m_program; }
     const std::wstring& P() const { return m_parent; }
+    // The folders of the four folder scanners.
+    std::wstring Android() const { return m_program + L"plugins\\android\\"; }
+    std::wstring Ios() const { return m_program + L"plugins\\ios\\"; }
+    std::wstring Projects() const { return m_parent + L"templates\\projects\\"; }
+    std::wstring Interfaces() const { return m_parent + L"templates\\interfaces\\"; }
 
     void Write(const std::wstring& path, const std::string& bytes)
     {
@@ -176,7 +182,11 @@ public:
         EXPECT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, 0u) << r.output;
         DeleteFileW(probe.c_str());
-        *records = ParseRecords(ReadFileBytes(out));
+        std::string lines = ReadFileBytes(out);
+        const std::string end = "end\n";
+        const bool ended = lines.size() >= end.size() && lines.compare(lines.size() - end.size(), end.size(), end) == 0;
+        EXPECT_TRUE(ended) << "the scan did not end: " << r.output;
+        *records = ParseRecords(ended ? lines.substr(0, lines.size() - end.size()) : lines);
         DeleteFileW(out.c_str());
         return r.output;
     }
@@ -350,6 +360,228 @@ TEST(ScanLocalPackages, APluginFolderNameTheCodePageLacksDoesNotLoad)
     tree.Write(tree.M() + L"plugins\\android\\\u0E01\u0E02\\info.xml", InfoXml("1", "1", "unreachable"));
     std::vector<Record> records;
     EXPECT_EQ(tree.Scan(&records), LoadFailureLine("Failed to open file"));
+    EXPECT_EQ(records, std::vector<Record>{tree.Quorvane()});
+}
+
+// A folder name whose only form in code page 936 is a best-fit look-alike:
+// U+00AA becomes "a", the name of the folder beside it.
+TEST(ScanLocalPackages, AFolderWhoseNameHasNoExactAnsiFormGivesNoRecord)
+{
+    ScanTree tree;
+    const std::wstring android = tree.Android();
+    const std::wstring projects = tree.Projects();
+    const std::wstring interfaces = tree.Interfaces();
+    tree.Write(android + L"\u00AA\\info.xml", InfoXml("9.9", "9", "feminine ordinal"));
+    tree.Write(android + L"a\\info.xml", InfoXml("1.0", "1", "plain a"));
+    tree.Write(projects + L"\u00AA\\template.xml", TemplateXml("Ordinal", "9", "feminine ordinal"));
+    tree.Write(projects + L"a\\template.xml", TemplateXml("A", "1", "plain a"));
+    tree.Write(interfaces + L"\u00AA\\template.xml", TemplateXml("Ordinal", "9", "feminine ordinal"));
+    tree.Write(interfaces + L"a\\template.xml", TemplateXml("A", "2", "plain a"));
+
+    std::vector<Record> records;
+    EXPECT_EQ(tree.Scan(&records), LoadFailureLine("Failed to open file") + LoadFailureLine("Failed to open file"))
+        << "a path that does not survive the conversion is a file that does not open";
+    EXPECT_EQ(records,
+              (std::vector<Record>{
+                  Installed(L"a", L"1.0", L"1", L"plain a", PackageCategory::AndroidPlugin, android), tree.Quorvane(),
+                  Installed(L"A", L"1", L"", L"plain a", PackageCategory::ProjectTemplate, projects),
+                  Installed(L"A", L"2", L"", L"plain a", PackageCategory::InterfaceTemplate, interfaces)}));
+}
+
+// The scan runs in a child process: a stack overflow there fails the test.
+TEST(ScanLocalPackages, DeeplyNestedDescriptionFilesGiveNoRecordAndTheScanGoesOn)
+{
+    ScanTree tree;
+    const std::wstring android = tree.Android();
+    const std::wstring ios = tree.Ios();
+    const std::wstring projects = tree.Projects();
+    const std::wstring interfaces = tree.Interfaces();
+    const std::string deep = NestedElements(kStackBreakingDepth);
+    const std::string unclosed = NestedElements(kStackBreakingDepth, false);
+    const std::string plugin = "<vaqplugins><plugin version='1' build='1'><text>deep</text>";
+    const std::string templateRoot = "<template name='n' version='1'>";
+
+    tree.Write(android + L"deep\\info.xml", plugin + deep + "</plugin></vaqplugins>");
+    tree.Write(android + L"fine\\info.xml", InfoXml("1.0", "5", "fine"));
+    tree.Write(ios + L"unclosed\\info.xml", plugin + unclosed);
+    tree.Write(ios + L"fine\\info.xml", InfoXml("2.0", "6", "fine too"));
+    tree.InstallTool();
+    tree.Write(projects + L"deep\\template.xml", templateRoot + deep + "</template>");
+    tree.Write(projects + L"unclosed\\template.xml", templateRoot + unclosed);
+    tree.Write(projects + L"web\\template.xml", TemplateXml("Web", "3.1", "web"));
+    tree.Write(tree.P() + L"templates\\pages\\template.xml", templateRoot + deep + "</template>");
+    tree.Write(tree.P() + L"templates\\controls\\template.xml", TemplateXml("Controls", "2.2", "controls"));
+    tree.Write(tree.P() + L"templates\\qel\\template.xml", templateRoot + unclosed);
+    tree.Write(interfaces + L"deep\\template.xml", templateRoot + deep + "</template>");
+    tree.Write(interfaces + L"rest\\template.xml", TemplateXml("REST", "4.0", "rest"));
+
+    std::vector<Record> records;
+    const std::string output = tree.Scan(&records);
+    EXPECT_EQ(output, LoadFailureLine(kTooDeep) + LoadFailureLine(kTooDeep) + LoadFailureLine(kTooDeep) +
+                          LoadFailureLine(kTooDeep))
+        << "Android, iOS and the two project templates report the file that does not load";
+    EXPECT_EQ(records,
+              (std::vector<Record>{
+                  Installed(L"fine", L"1.0", L"5", L"fine", PackageCategory::AndroidPlugin, android),
+                  Installed(L"fine", L"2.0", L"6", L"fine too", PackageCategory::IosPlugin, ios), tree.Tool(),
+                  tree.Quorvane(),
+                  Installed(L"Web", L"3.1", L"", L"web", PackageCategory::ProjectTemplate, projects),
+                  Installed(L"Controls", L"2.2", L"", L"controls", PackageCategory::ControlTemplates,
+                            tree.P() + L"templates\\controls\\"),
+                  Installed(L"REST", L"4.0", L"", L"rest", PackageCategory::InterfaceTemplate, interfaces)}));
+}
+
+struct LimitCase {
+    const wchar_t* entry;
+    std::string xml;
+    const char* refusal;  // null: the file loads
+};
+
+// A template named `name` whose root holds `content`, padded with a comment to
+// `size` bytes.
+std::string TemplateOfSize(const std::string& name, size_t size)
+{
+    const std::string head = "<template name='" + name + "' version='1' description='d'></template>";
+    const std::string open = "<!--", close = "-->";
+    return head + open + std::string(size - head.size() - open.size() - close.size(), 'x') + close;
+}
+
+std::string TemplateWithAttributes(const std::string& name, int n)
+{
+    return "<template name='" + name + "' version='1' description='d'" + Attributes(3, n) + "/>";
+}
+
+std::string TemplateOfDepth(const std::string& name, int depth)
+{
+    return "<template name='" + name + "' version='1' description='d'>" + NestedElements(depth - 1) + "</template>";
+}
+
+// Each limit holds at its value and refuses one past it.
+TEST(ScanLocalPackages, DescriptionFilesAtTheLimitsLoadAndOnePastThemDoNot)
+{
+    ScanTree tree;
+    const std::wstring projects = tree.Projects();
+    const size_t kMaxBytes = 1024 * 1024;
+    const LimitCase cases[] = {
+        {L"depth-256", TemplateOfDepth("depth-256", 256), nullptr},
+        {L"depth-257", TemplateOfDepth("depth-257", 257), kTooDeep},
+        {L"attributes-256", TemplateWithAttributes("attributes-256", 256), nullptr},
+        {L"attributes-257", TemplateWithAttributes("attributes-257", 257), kTooManyAttributes},
+        {L"size-1MiB", TemplateOfSize("size-1MiB", kMaxBytes), nullptr},
+        {L"size-1MiB+1", TemplateOfSize("size-1MiB+1", kMaxBytes + 1), "Error document larger than 1048576 bytes."},
+    };
+    std::map<std::wstring, Record> loaded;
+    std::map<std::wstring, std::string> refused;
+    for (const LimitCase& c : cases) {
+        tree.Write(projects + c.entry + L"\\template.xml", c.xml);
+        if (c.refusal)
+            refused[c.entry] = c.refusal;
+        else
+            loaded[c.entry] = Installed(c.entry, L"1", L"", L"d", PackageCategory::ProjectTemplate, projects);
+    }
+    std::vector<Record> expected{tree.Quorvane()};
+    AppendInFolderOrder(&expected, projects, loaded);
+    std::string expectedOutput;
+    for (const std::wstring& entry : EntriesOf(projects)) {
+        if (refused.count(entry))
+            expectedOutput += LoadFailureLine(refused[entry]);
+    }
+    std::vector<Record> records;
+    EXPECT_EQ(tree.Scan(&records), expectedOutput);
+    EXPECT_EQ(records, expected);
+}
+
+// The file is read once and checked before TinyXML parses it; what TinyXML's
+// own file loader did to line breaks still happens.
+TEST(ScanLocalPackages, LineBreaksAreReadAsFromTinyXmlsFileLoader)
+{
+    ScanTree tree;
+    tree.Write(tree.P() + L"templates\\qel\\template.xml",
+               "<?xml version='1.0'?>\r\n<template name='Qel' version='1'\r\n description='one\r\ntwo\rthree\n'>\r\n"
+               "</template>\r\n");
+    std::vector<Record> records;
+    EXPECT_EQ(tree.Scan(&records), "");
+    EXPECT_EQ(records, (std::vector<Record>{tree.Quorvane(),
+                                            Installed(L"Qel", L"1", L"", L"one\ntwo\nthree\n",
+                                                      PackageCategory::QelTemplates, tree.P() + L"templates\\qel\\")}));
+}
+
+// Markup in which a reading that counted every "<a>" would find deep nesting,
+// but where TinyXML builds no element: none of these files may be refused.
+TEST(ScanLocalPackages, MarkupThatHoldsNoElementsIsNotCounted)
+{
+    ScanTree tree;
+    const std::wstring projects = tree.Projects();
+    const std::string tags = NestedElements(1000, false);
+    const std::string root = "<template name='Fine' version='1' description='d'>";
+    const std::pair<const wchar_t*, std::string> cases[] = {
+        {L"declaration-doctype-pi",
+         "<?xml version='1.0' encoding='UTF-8'?>\n<!DOCTYPE template SYSTEM 'template.dtd'>\n<?editor <<<< ?>\n" +
+             root + "</template>"},
+        {L"comments", "<!-- " + tags + " -->" + root + "<!--" + tags + "--></template>"},
+        {L"cdata", root + "<![CDATA[" + tags + "]]></template>"},
+        {L"processing-instructions", root + "<?a <a <a <a ?><?b <b/ ?></template>"},
+        {L"quoted-values", "<template name='Fine' version='1' description='d' text=\"" + std::string(1000, '<') +
+                               "/>/" + std::string(1000, '>') + "'\" other='" + tags + "\"/>'>" + "</template>"},
+        {L"empty-elements", root + [] {
+             std::string siblings;
+             for (int i = 0; i < 5000; ++i)
+                 siblings += i % 2 ? "<a/>" : "<b x='/'  />";
+             return siblings;
+         }() + "</template>"},
+        {L"entities", root + [] {
+             std::string text;
+             for (int i = 0; i < 1000; ++i)
+                 text += "&lt;a&gt;&#60;a&#x3e;";
+             return text;
+         }() + "</template>"},
+        {L"utf8-text", "\xEF\xBB\xBF" + root + "中文<a>字</a>" + NestedElements(200) + "</template>"},
+    };
+    std::map<std::wstring, Record> expectedRecords;
+    for (const auto& c : cases) {
+        tree.Write(projects + c.first + L"\\template.xml", c.second);
+        expectedRecords[c.first] =
+            Installed(L"Fine", L"1", L"", L"d", PackageCategory::ProjectTemplate, projects);
+    }
+    std::vector<Record> expected{tree.Quorvane()};
+    AppendInFolderOrder(&expected, projects, expectedRecords);
+    std::vector<Record> records;
+    EXPECT_EQ(tree.Scan(&records), "");
+    EXPECT_EQ(records, expected);
+}
+
+// Deep nesting that a reading by the XML standard would take for the inside of
+// a comment or a processing instruction, where TinyXML reads elements: its
+// "<?...>" and "<!...>" nodes end at the first '>', an entity runs to the next
+// ';', and in UTF-8 a lead byte takes the bytes after it whatever they are, a 0
+// byte too (and TinyXML then reads on behind the end of its text).
+TEST(ScanLocalPackages, ElementsThatTinyXmlReadsWhereTheStandardReadsNoneAreCounted)
+{
+    ScanTree tree;
+    const std::wstring projects = tree.Projects();
+    const std::string deep = NestedElements(kStackBreakingDepth);
+    const std::string root = "<template name='n' version='1' description='d'>";
+    const std::string utf8 = "<?xml version='1.0' encoding='UTF-8'?>";
+    const LimitCase cases[] = {
+        {L"processing-instruction", "<?editor > " + root + deep + "</template> ?>", kTooDeep},
+        {L"doctype-quote", "<!DOCTYPE template \"> " + root + deep + "</template> \">", kTooDeep},
+        {L"entity-in-text", root + "&#x<!--x;" + deep + "--></template>", kTooDeep},
+        {L"entity-in-value", "<template name='n' version='1' description='&#x'><!--x;'>" + deep + "--></template>",
+         kTooDeep},
+        {L"utf8-lead-byte", utf8 + root + "\xE4<!-- " + deep + " --></template>", kTooDeep},
+        {L"utf8-lead-byte-before-0", utf8 + root + std::string("\xE4\0x", 3) + deep + "</template>",
+         "Error document ends inside a UTF-8 sequence."},
+    };
+    std::map<std::wstring, std::string> refused;
+    for (const LimitCase& c : cases) {
+        tree.Write(projects + c.entry + L"\\template.xml", c.xml);
+        refused[c.entry] = c.refusal;
+    }
+    std::string expectedOutput;
+    for (const std::wstring& entry : EntriesOf(projects))
+        expectedOutput += LoadFailureLine(refused[entry]);
+    std::vector<Record> records;
+    EXPECT_EQ(tree.Scan(&records), expectedOutput);
     EXPECT_EQ(records, std::vector<Record>{tree.Quorvane()});
 }
 

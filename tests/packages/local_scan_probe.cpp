@@ -1,8 +1,10 @@
 // Runs the local scan as Quorvane does at start-up, from the folder it was copied
 // to, and writes every record to the file named by its argument: one line per
 // record, the seven texts as UTF-16 code units in hexadecimal ("-" when empty),
-// then state, category, selected flag and whether both item handles are null.
-// What the scan prints on standard output is left to the caller to read.
+// then state, category, selected flag and whether both item handles are null;
+// then "end", so that a scan that never ended (a crash, whatever the exit code
+// that the crash leaves) shows. What the scan prints on standard output is left
+// to the caller to read.
 #include "packages/LocalScan.h"
 
 #include <cstdio>
@@ -37,6 +39,7 @@ int main(int argc, char** argv)
         std::fprintf(out, "%d %d %d %d\n", static_cast<int>(p->m_state), static_cast<int>(p->m_category),
                      p->m_selected ? 1 : 0, p->m_hItem == nullptr && p->m_hRootItem == nullptr ? 1 : 0);
     }
+    std::fputs("end\n", out);
     std::fclose(out);
     return 0;
 }
