@@ -20,6 +20,25 @@ const char kExpiredFormPage[] =
 
 const char* const kRefusedDragExtensions[] = {".png", ".jpg", ".gif"};
 
+// Text as HTML shows it, markup characters included: a failed address is the
+// page's or a server's text and must not become markup of the error page.
+std::string HtmlText(const std::string& utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 ClientHandler::ClientHandler()
@@ -123,7 +142,7 @@ bool ClientHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFram
         return false;
     }
     std::string page = "<html><head><title>Load Failed</title></head><body><h1>Load Failed</h1><h2>Load of URL " +
-                       failedUrl.ToString() + " failed with error code " + std::to_string(errorCode) +
+                       HtmlText(failedUrl.ToString()) + " failed with error code " + std::to_string(errorCode) +
                        ".</h2></body></html>";
     errorText.FromString(page);
     return false;

@@ -4,7 +4,8 @@
 // page's window.close() into the close of the main window, supplies error-page
 // and print texts, logs the pages' console messages, opens the developer tools
 // on F12, restricts drag and drop, answers geolocation requests, serves the
-// internal test URL, and puts the page functions on every new script context.
+// internal test URL, and puts the page functions on the script contexts of
+// the launcher's own pages.
 #include "platform/cef/CefClient.h"
 #include "platform/cef/CefCriticalSection.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 // Which addresses the launcher trusts: its own local pages (beside the
-// executable) for the user's position, and web addresses for the shell.
+// executable) for the page functions and the user's position, and web
+// addresses for the shell.
 #include <string>
 
 // A file URL or plain local path of a document inside the launcher's own

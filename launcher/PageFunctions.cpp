@@ -22,6 +22,23 @@ const wchar_t* const kPageFunctions[] = {
 const wchar_t kIdeProgram[] = L"Tovrin IDE.exe";
 const wchar_t kIdeArgument[] = L"-lumidor";
 
+bool IsPageFunction(const std::wstring& name)
+{
+    for (const wchar_t* function : kPageFunctions)
+        if (name == function)
+            return true;
+    return false;
+}
+
+// The page functions log in and write the user store, move the window, start
+// programs and end the launcher: they serve only the launcher's own pages,
+// never a document that a link, a redirect, a frame or a pop-up brought in
+// from elsewhere. The rule is the one that grants geolocation.
+bool IsLauncherFrame(const CefRefPtr<CefFrame>& frame)
+{
+    return frame && IsLauncherPage(frame->GetURL().ToWString());
+}
+
 bool AllStrings(const CefV8ValueList& arguments, size_t count)
 {
     if (arguments.size() != count)
@@ -80,6 +97,8 @@ void QuitLauncher()
 
 void RegisterPageFunctions(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Value> global)
 {
+    if (!IsLauncherFrame(frame))
+        return;
     CefRefPtr<CefV8Handler> handler = new ClientV8FunctionHandler();
     for (const wchar_t* name : kPageFunctions)
         global->SetValue(name, CefV8Value::CreateFunction(name, handler), V8_PROPERTY_ATTRIBUTE_NONE);
@@ -90,6 +109,16 @@ bool ClientV8FunctionHandler::Execute(const CefString& name, CefRefPtr<CefV8Valu
                                       CefString& exception)
 {
     const std::wstring& function = name.ToWString();
+    if (!IsPageFunction(function))
+        return false;
+    // A function value can travel: a frame of another origin may reach its
+    // parent's functions, and a page of the launcher's may have navigated
+    // away. What counts is the page whose script makes the call, now.
+    CefRefPtr<CefV8Context> caller = CefV8Context::GetEnteredContext();
+    if (!caller || !IsLauncherFrame(caller->GetFrame())) {
+        exception = function + L": only Lumidor's own pages may call this function";
+        return true;
+    }
     if (function == L"GetAllUsers") {
         retval = CefV8Value::CreateString(L"GetAllUsers");
     } else if (function == L"UserLogin") {
@@ -137,8 +166,6 @@ bool ClientV8FunctionHandler::Execute(const CefString& name, CefRefPtr<CefV8Valu
         }
     } else if (function == L"OpenTovrinIDE") {
         ShellExecuteW(nullptr, L"open", kIdeProgram, kIdeArgument, nullptr, SW_SHOW);
-    } else {
-        return false;
     }
     return true;
 }

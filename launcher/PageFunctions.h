@@ -1,6 +1,6 @@
 #pragma once
 // The eleven native functions that the launcher puts on the window object of
-// every page: login, proxy details, window moving, opening a web address,
+// its own pages: login, proxy details, window moving, opening a web address,
 // starting the IDE and quitting.
 #include "platform/cef/CefBrowser.h"
 #include "platform/cef/CefV8.h"
@@ -14,7 +14,9 @@
 extern std::string g_signOnBaseUrl;
 
 // Installs the page functions on `global` (a new context's window object),
-// all served by one new ClientV8FunctionHandler. Browser and frame are not used.
+// all served by one new ClientV8FunctionHandler, when the frame shows one of
+// the launcher's own pages (IsLauncherPage); any other document gets none.
+// The browser is not used.
 void RegisterPageFunctions(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Value> global);
 
 // Serves the page functions of one script context and keeps the proxy details
@@ -22,7 +24,9 @@ void RegisterPageFunctions(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> fr
 class ClientV8FunctionHandler : public CefV8Handler {
 public:
     // True for the eleven page functions (whether or not their arguments
-    // passed the tests), false for any other name.
+    // passed the tests), false for any other name. A call whose page (the
+    // entered context) is not one of the launcher's own does nothing and
+    // raises an exception there.
     bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
                  CefRefPtr<CefV8Value>& retval, CefString& exception) override;
 

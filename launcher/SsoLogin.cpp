@@ -130,7 +130,7 @@ size_t OnLoginResponseHeader(char* data, size_t size, size_t count, void* collec
 
 std::optional<std::string> UserLogin(const std::string& userName, const std::string& password,
                                      const std::string& proxyAddress, const std::string& proxyPort,
-                                     const std::string& signOnBaseUrl)
+                                     const std::string& signOnBaseUrl, const LoginWaits& waits)
 {
     CurlGlobal global;
     CurlEasy easy;
@@ -150,6 +150,10 @@ std::optional<std::string> UserLogin(const std::string& userName, const std::str
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnLoginResponseHeader);
     curl_easy_setopt(curl, CURLOPT_WRITEHEADER, headers.Get());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardBody);
+    // A peer that stops answering ends the login as a failed transfer.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, waits.connectSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, waits.lowSpeedBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, waits.lowSpeedSeconds);
 
     CURLcode rc = curl_easy_perform(curl);
     if (rc != CURLE_OK) {

@@ -23,6 +23,18 @@ constexpr const char* kSignOnTicketPath = "/v1/tickets/";
 constexpr const char* kLoginAccepted = "true";
 constexpr const char* kLoginRejected = "false";
 
+// How long a login waits on a server or proxy that does not answer, so that a
+// silent peer cannot hold the page's thread (in the default mode the window's)
+// for ever: at most connectSeconds to connect, then the transfer ends when
+// fewer than lowSpeedBytesPerSecond arrive for lowSpeedSeconds on end.
+// Generous, for slow real servers.
+struct LoginWaits {
+    long connectSeconds;
+    long lowSpeedBytesPerSecond;
+    long lowSpeedSeconds;
+};
+constexpr LoginWaits kLoginWaits = {15, 1, 30};
+
 // Header collector of one login call (CURLOPT_WRITEHEADER).
 struct LoginHeaderBuffer {
     // The last header line that contained "Location:", converted to the ANSI
@@ -41,10 +53,11 @@ size_t OnLoginResponseHeader(char* data, size_t size, size_t count, void* collec
 // signOnBaseUrl + "/v1/tickets/", through the proxy "address:port" when both
 // are non-empty, and blocks until the transfer has ended.
 // Returns "true" (the store now holds the user), "false" (the server gave no
-// ticket location), or no value when the transfer failed; the page then gets
-// no result (undefined).
+// ticket location), or no value when the transfer failed or was cut off by
+// `waits`; the page then gets no result (undefined).
 // signOnBaseUrl is "http://host[:port]" with an optional path prefix, normally
-// kDefaultSignOnBaseUrl.
+// kDefaultSignOnBaseUrl. The launcher always logs in with kLoginWaits; tests
+// shorten them to see a silent server cut off without waiting half a minute.
 std::optional<std::string> UserLogin(const std::string& userName, const std::string& password,
                                      const std::string& proxyAddress, const std::string& proxyPort,
-                                     const std::string& signOnBaseUrl);
+                                     const std::string& signOnBaseUrl, const LoginWaits& waits = kLoginWaits);

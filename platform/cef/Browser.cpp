@@ -192,8 +192,9 @@ void BrowserImpl::Load(CefRefPtr<FrameImpl> frame, const CefString& url)
     } else if (LocalPathOf(frame->m_url.ToWString(), &path)) {
         if (!ReadWholeFile(path, &document))
             error = ERR_FILE_NOT_FOUND;
-    } else {
-        // This runtime shows local documents only; it does not fetch from the network.
+    } else if (!FindWebDocument(frame->m_url.ToWString(), &document)) {
+        // This runtime does not fetch from the network: only the documents
+        // that a test published stand for web pages.
         error = ERR_NOT_IMPLEMENTED;
     }
 
@@ -209,8 +210,10 @@ void BrowserImpl::Load(CefRefPtr<FrameImpl> frame, const CefString& url)
             frame->m_context = new V8ContextImpl(this, frame.get());
             Log(LOGSEVERITY_INFO, L"context created: frame \"" + frame->GetName().ToWString() + L"\"");
             if (m_client)
-                if (CefRefPtr<CefV8ContextHandler> handler = m_client->GetV8ContextHandler())
+                if (CefRefPtr<CefV8ContextHandler> handler = m_client->GetV8ContextHandler()) {
+                    ScriptScope entered(frame->m_context);
                     handler->OnContextCreated(this, frame.get(), frame->m_context);
+                }
         }
         if (displayHandler && frame->IsMain() && !frame->m_title.empty())
             displayHandler->OnTitleChange(this, frame->m_title);

@@ -1,9 +1,11 @@
 #pragma once
-// For tests only: acting as the page and as the user. This runtime does not
-// render HTML or run scripts, so a test stands in for them: it calls functions
-// of a context's global object, delivers console messages, key events, focus
-// changes, drags, load errors, resource requests, geolocation requests,
-// window.close(), reloads, frames and pop-ups. Each hook runs on the runtime's
+// For tests only: acting as the page, as the user and as the web. This runtime
+// does not render HTML, run scripts or fetch from the network, so a test
+// stands in for them: it calls functions of a context's global object (from
+// that context or from another one), delivers console messages, key events,
+// focus changes, drags, load errors, resource requests, geolocation requests,
+// window.close(), reloads, navigations, frames and pop-ups, and serves the
+// documents of web addresses. Each hook runs on the runtime's
 // user-interface thread (resource requests on a thread of their own), as the
 // real events would, and returns when the client's handlers have answered.
 // The programs themselves never include this header.
@@ -46,6 +48,13 @@ PageState PageOf(CefRefPtr<CefFrame> frame);
 
 // Loads every frame's document again: each gets a new script context.
 void Reload(CefRefPtr<CefBrowser> browser);
+// The page in the main frame goes to `url` (a link, a redirect, a script
+// setting location): the new document gets a new script context.
+void Navigate(CefRefPtr<CefBrowser> browser, const CefString& url);
+// From now until CefShutdown, loads of the web address `url` (exactly as
+// given) get `document`, as from a web server. Other web addresses still fail
+// to load.
+void ServeWebDocument(const CefString& url, const std::string& document);
 // A child frame of the page, loading `url`.
 CefRefPtr<CefFrame> AddFrame(CefRefPtr<CefBrowser> browser, const CefString& name, const CefString& url);
 // The page opens a pop-up window; null when the client cancelled it.
@@ -56,11 +65,17 @@ void CloseFromPage(CefRefPtr<CefBrowser> browser);
 struct CallResult {
     bool found = false;     // the global object has a function of that name
     bool handled = false;   // its handler handled the call
-    CefRefPtr<CefV8Value> value;   // null: undefined
-    CefString exception;
+    CefRefPtr<CefV8Value> value;   // null: undefined, or an exception was raised
+    CefString exception;    // the message of the exception raised; empty: none
 };
 // The page calls window.<name>(arguments).
 CallResult Call(CefRefPtr<CefV8Context> context, const CefString& name, const CefV8ValueList& arguments);
+// The page of `caller` calls `function`, a function value that it reached
+// elsewhere (parent.f, opener.f, a value another frame handed over): the
+// function's handler serves the call with `caller` as the entered context.
+// `found` tells whether `function` is a function.
+CallResult CallFunction(CefRefPtr<CefV8Context> caller, CefRefPtr<CefV8Value> function,
+                        const CefV8ValueList& arguments);
 
 // A console message of the page; the display handler's answer.
 bool ConsoleMessage(CefRefPtr<CefBrowser> browser, const CefString& message, const CefString& source, int line);

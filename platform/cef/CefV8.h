@@ -76,8 +76,9 @@ public:
     virtual CefString GetFunctionName() = 0;
     virtual CefRefPtr<CefV8Handler> GetFunctionHandler() = 0;
     // Calls the function as the page would: through its handler. `retval` is
-    // null when the call gave undefined. False when this is no function or its
-    // handler did not handle the call.
+    // null when the call gave undefined or raised an exception (`exception`
+    // then holds its message). False when this is no function or its handler
+    // did not handle the call.
     virtual bool ExecuteFunction(CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
                                  CefRefPtr<CefV8Value>& retval, CefString& exception) = 0;
 };
@@ -85,6 +86,13 @@ public:
 // One script context: the scripts of one document in one frame.
 class CefV8Context : public virtual CefBase {
 public:
+    // The context whose script is running now: during a call of a native
+    // function, the context of the page that made the call (which may differ
+    // from the context the function was created in, when one frame's script
+    // calls a function it reached in another frame or window). Also the new
+    // context while the client's OnContextCreated runs. Null outside scripts.
+    static CefRefPtr<CefV8Context> GetEnteredContext();
+
     virtual CefRefPtr<CefBrowser> GetBrowser() = 0;
     virtual CefRefPtr<CefFrame> GetFrame() = 0;
     // The document's window object.

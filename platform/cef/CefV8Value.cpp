@@ -131,7 +131,8 @@ public:
             retval = nullptr;
             return false;
         }
-        if (retval && retval->IsUndefined())
+        // A thrown exception leaves the call without a value.
+        if (!exception.empty() || (retval && retval->IsUndefined()))
             retval = nullptr;
         return true;
     }

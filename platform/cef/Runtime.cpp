@@ -86,6 +86,7 @@ void TearDownUiThread()
     }
     DropQueuedTasks(taskWindow);
     DestroyWindow(taskWindow);
+    ForgetWebDocuments();
 }
 
 void UiThreadMain(HANDLE ready, bool* started)

@@ -3,6 +3,7 @@
 // log. Not for clients.
 #include "platform/cef/CefApp.h"
 #include "platform/cef/CefTypes.h"
+#include "platform/cef/CefV8.h"
 
 #include <windows.h>
 
@@ -39,6 +40,23 @@ void OpenLog(const CefString& path, cef_log_severity_t minimum);
 void CloseLog();
 void Log(cef_log_severity_t severity, const std::string& utf8Line);
 void Log(cef_log_severity_t severity, const std::wstring& line);
+
+// The page's script of `context` runs while the scope lives: native functions
+// that it calls see `context` as the entered context. Scopes nest, per thread.
+class ScriptScope {
+public:
+    explicit ScriptScope(CefRefPtr<CefV8Context> context);
+    ~ScriptScope();
+    ScriptScope(const ScriptScope&) = delete;
+    ScriptScope& operator=(const ScriptScope&) = delete;
+};
+
+// Documents of web addresses. This runtime does not fetch from the network: a
+// web address loads only when a test has published a document for it
+// (CefTestPage.h). User-interface thread only; forgotten at shut-down.
+void PublishWebDocument(const std::wstring& url, const std::string& document);
+bool FindWebDocument(const std::wstring& url, std::string* document);
+void ForgetWebDocuments();
 
 // Local documents: a file URL or a plain path ("C:\x\a.html", "C:\x\dir/a.html").
 bool LocalPathOf(const std::wstring& url, std::wstring* path);

@@ -108,6 +108,8 @@ std::wstring Describe(const cef_testing::CallResult& result)
         return L"no such function";
     if (!result.handled)
         return L"not handled";
+    if (!result.exception.empty())
+        return L"exception: " + result.exception.ToWString();
     if (!result.value)
         return L"undefined";
     if (result.value->IsString())
@@ -241,6 +243,16 @@ void Reload(CefRefPtr<CefBrowser> browser)
     RunUiTask([&] { Impl(browser)->Reload(); });
 }
 
+void Navigate(CefRefPtr<CefBrowser> browser, const CefString& url)
+{
+    RunUiTask([&] { Impl(browser)->Load(Impl(browser)->MainFrame(), url); });
+}
+
+void ServeWebDocument(const CefString& url, const std::string& document)
+{
+    RunUiTask([&] { cefimpl::PublishWebDocument(url.ToWString(), document); });
+}
+
 CefRefPtr<CefFrame> AddFrame(CefRefPtr<CefBrowser> browser, const CefString& name, const CefString& url)
 {
     CefRefPtr<CefFrame> frame;
@@ -270,8 +282,23 @@ CallResult Call(CefRefPtr<CefV8Context> context, const CefString& name, const Ce
         CefRefPtr<CefV8Value> function = global->GetValue(name);
         if (!function || !function->IsFunction())
             return;
+        ScriptScope entered(context);
         result.found = true;
         result.handled = function->ExecuteFunction(global, arguments, result.value, result.exception);
+    });
+    return result;
+}
+
+CallResult CallFunction(CefRefPtr<CefV8Context> caller, CefRefPtr<CefV8Value> function,
+                        const CefV8ValueList& arguments)
+{
+    CallResult result;
+    if (!caller || !function || !function->IsFunction())
+        return result;
+    RunUiTask([&] {
+        ScriptScope entered(caller);
+        result.found = true;
+        result.handled = function->ExecuteFunction(caller->GetGlobal(), arguments, result.value, result.exception);
     });
     return result;
 }

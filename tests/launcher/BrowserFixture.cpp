@@ -25,7 +25,6 @@ BrowserFixture::BrowserFixture() : BrowserFixture(Options()) {}
 BrowserFixture::BrowserFixture(const Options& options)
 {
     MakeFolders(m_dir / L"startup");
-    WriteFileBytes(m_dir / L"startup\\login.html", "<html><head><title>Login</title></head><body></body></html>");
     WriteFileBytes(m_dir / L"startup\\frame.html", "<html><head><title>Frame</title></head><body></body></html>");
     _cef_settings_t settings = {};
     settings.size = sizeof(settings);
@@ -53,7 +52,7 @@ BrowserFixture::BrowserFixture(const Options& options)
     info.SetAsChild(m_parent, client);
     _cef_browser_settings_t browserSettings = {};
     browserSettings.size = sizeof(browserSettings);
-    CefBrowser::CreateBrowser(info, g_clientHandler.get(), m_dir.Path() + L"startup/login.html", browserSettings);
+    CefBrowser::CreateBrowser(info, g_clientHandler.get(), StartPage(), browserSettings);
     m_ready = cef_testing::PumpUntil([&] {
         CefRefPtr<CefBrowser> browser = g_clientHandler->GetBrowser();
         return browser && cef_testing::MainContext(browser);
@@ -77,9 +76,19 @@ BrowserFixture::~BrowserFixture()
     }
 }
 
-std::wstring BrowserFixture::PageUrl() const
+std::wstring BrowserFixture::StartPage()
 {
-    std::wstring url = L"file:///" + m_dir.Path() + L"startup/login.html";
+    return ProgramFolder() + L"startup/login.html";
+}
+
+std::wstring BrowserFixture::PageUrl()
+{
+    return FileUrl(StartPage());
+}
+
+std::wstring FileUrl(const std::wstring& path)
+{
+    std::wstring url = L"file:///" + path;
     for (wchar_t& c : url)
         if (c == L'\\')
             c = L'/';

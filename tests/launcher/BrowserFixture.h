@@ -1,8 +1,10 @@
 #pragma once
 // The launcher's browser client at work in the test process: the runtime
 // initialised (default or multi-threaded mode), a parent window standing for
-// the main window, g_clientHandler as the browser's client, and a start page
-// whose script context has the page functions.
+// the main window, g_clientHandler as the browser's client, and the start page
+// whose script context has the page functions. The test program's folder
+// stands for the launcher's: the build puts "startup/login.html" there, and
+// Dir() is a fresh folder inside it.
 #include "launcher/ClientHandler.h"
 #include "platform/cef/CefApp.h"
 #include "platform/cef/CefTestPage.h"
@@ -33,9 +35,12 @@ public:
     HWND Parent() const { return m_parent; }
     CefRefPtr<CefBrowser> Browser() const { return m_browser; }
     CefRefPtr<CefV8Context> Context() const { return cef_testing::MainContext(m_browser); }
+    // Holds "startup\frame.html"; a sub-folder of the launcher's folder.
     const testsupport::TempDir& Dir() const { return m_dir; }
     // The start page's file URL.
-    std::wstring PageUrl() const;
+    static std::wstring PageUrl();
+    // The start page as the launcher names it: its folder and "startup/login.html".
+    static std::wstring StartPage();
     // How often the parent was asked to close (WM_CLOSE), which it only counts.
     int CloseRequests() const;
 
@@ -43,12 +48,15 @@ public:
     cef_testing::CallResult Call(const CefString& name, const CefV8ValueList& arguments = {}) const;
 
 private:
-    testsupport::TempDir m_dir{L"browser"};
+    testsupport::TempDir m_dir{L"browser", testsupport::ProgramFolder()};
     bool m_initialized = false;
     bool m_ready = false;
     HWND m_parent = nullptr;
     CefRefPtr<CefBrowser> m_browser;
 };
+
+// A file URL of a local path.
+std::wstring FileUrl(const std::wstring& path);
 
 // Script values for calls.
 CefRefPtr<CefV8Value> Str(const std::wstring& text);

@@ -142,6 +142,26 @@ TEST_F(ClientHandlerTest, LoadErrorPages)
     EXPECT_EQ(text.ToString(), expired);
 }
 
+TEST_F(ClientHandlerTest, LoadFailedPageShowsTheAddressAsText)
+{
+    const struct {
+        const wchar_t* url;
+        const char* shown;
+    } cases[] = {
+        {L"http://evil.example/\"><script>alert('x&y')</script>",
+         "http://evil.example/&quot;&gt;&lt;script&gt;alert(&#39;x&amp;y&#39;)&lt;/script&gt;"},
+        {L"http://a.example/?q=<b onload=\"x\">&amp;", "http://a.example/?q=&lt;b onload=&quot;x&quot;&gt;&amp;amp;"},
+        {L"file:///C:/it's/\x767B.html", "file:///C:/it&#39;s/\xE7\x99\xBB.html"},
+    };
+    for (const auto& c : cases) {
+        cef_testing::LoadErrorResult r = cef_testing::LoadError(page.Browser(), -105, c.url);
+        EXPECT_FALSE(r.handled);
+        EXPECT_EQ(r.errorText.ToString(), std::string("<html><head><title>Load Failed</title></head><body><h1>Load "
+                                                      "Failed</h1><h2>Load of URL ") +
+                                              c.shown + " failed with error code -105.</h2></body></html>");
+    }
+}
+
 TEST_F(ClientHandlerTest, MissingPageGetsTheLoadFailedPage)
 {
     cef_testing::Reload(page.Browser());   // the page is there: loads again

@@ -12,6 +12,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <map>
 
 using namespace testsupport;
 
@@ -305,16 +306,62 @@ TEST_F(PageFunctionTest, WinOpenUrlHandsOnlyWebAddressesToTheShell)
 
 // --- the login --------------------------------------------------------------
 
-TEST(PageFunctionsChild, DISABLED_UserLoginAgainstTheSignOnServer)
+// The login writes the user store, so tests that may log in run in a child
+// process whose CSIDL_APPDATA is a folder of the parent's; the parent reads
+// what reached the loopback server and the store.
+
+// A sign-on server under a fresh prefix that grants every login; the prefix.
+std::string GrantingSignOnServer()
 {
-    // argv: ... <application data> <base url> <proxy port>
+    const std::string prefix = UniquePrefix();
+    ScriptedReply ticket;
+    ticket.path = prefix + "/v1/tickets/";
+    ticket.status = 201;
+    ticket.headers = {{"Location", ServerUrl() + prefix + "/v1/tickets/TGT-1"}};
+    Script(ticket);
+    return prefix;
+}
+
+// Runs this program's disabled test PageFunctionsChild.<name> in a child
+// process, with the application-data folder, the sign-on base URL and one
+// argument of the test's own, and expects it to pass.
+void RunChildTest(const std::wstring& name, const TempDir& appData, const std::string& baseUrl,
+                  const std::wstring& argument)
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring folder = appData.Path().substr(0, appData.Path().size() - 1);
+    ProcessResult run = RunProcess(Quote(self) + L" --gtest_also_run_disabled_tests --gtest_filter=PageFunctionsChild." +
+                                       name + L" " + Quote(folder) + L" " + Quote(Wide(baseUrl)) + L" " + Quote(argument),
+                                   60000);
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+}
+
+// In the child: the three arguments of RunChildTest.
+struct ChildArguments {
+    std::wstring appData;
+    std::string baseUrl;
+    std::wstring own;
+};
+ChildArguments ReadChildArguments()
+{
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    ASSERT_GE(argc, 6);
-    AppDataRedirect appData(argv[argc - 3]);
+    ChildArguments args;
+    if (argv && argc >= 4)
+        args = {argv[argc - 3], CefString(argv[argc - 2]).ToString(), argv[argc - 1]};
+    LocalFree(argv);
+    return args;
+}
+
+TEST(PageFunctionsChild, DISABLED_UserLoginAgainstTheSignOnServer)
+{
+    const ChildArguments args = ReadChildArguments();   // own: the proxy port
+    AppDataRedirect appData(args.appData);
     ASSERT_TRUE(appData.Active());
-    g_signOnBaseUrl = CefString(argv[argc - 2]).ToString();
-    const std::wstring proxyPort = argv[argc - 1];
+    g_signOnBaseUrl = args.baseUrl;
+    const std::wstring& proxyPort = args.own;
 
     BrowserFixture page;
     ASSERT_TRUE(page.Ready());
@@ -332,29 +379,14 @@ TEST(PageFunctionsChild, DISABLED_UserLoginAgainstTheSignOnServer)
     r = page.Call(L"UserLogin", {Str(L"only one")});
     EXPECT_TRUE(r.handled);
     EXPECT_EQ(r.value.get(), nullptr) << "nothing to log in with";
-    LocalFree(argv);
 }
 
 TEST(PageFunctions, UserLoginGivesTrueAndRemembersTheUser)
 {
-    const std::string prefix = UniquePrefix();
-    ScriptedReply ticket;
-    ticket.path = prefix + "/v1/tickets/";
-    ticket.status = 201;
-    ticket.headers = {{"Location", ServerUrl() + prefix + "/v1/tickets/TGT-1"}};
-    Script(ticket);
+    const std::string prefix = GrantingSignOnServer();
     TempDir appData(L"appdata");
-    const std::wstring folder = appData.Path().substr(0, appData.Path().size() - 1);
     const std::string port = ServerUrl().substr(ServerUrl().rfind(':') + 1);
-
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    ProcessResult run = RunProcess(Quote(self) + L" --gtest_also_run_disabled_tests"
-                                                 L" --gtest_filter=PageFunctionsChild.DISABLED_UserLoginAgainstTheSignOnServer " +
-                                       Quote(folder) + L" " + Quote(Wide(ServerUrl() + prefix)) + L" " + Wide(port),
-                                   60000);
-    ASSERT_EQ(run.exitCode, 0u) << run.output;
-    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+    RunChildTest(L"DISABLED_UserLoginAgainstTheSignOnServer", appData, ServerUrl() + prefix, Wide(port));
 
     std::vector<RecordedRequest> requests = Requests(prefix);
     ASSERT_EQ(requests.size(), 2u);
@@ -367,6 +399,164 @@ TEST(PageFunctions, UserLoginGivesTrueAndRemembersTheUser)
     const std::wstring store = appData / L"Tovrin\\Tovrin User\\";
     EXPECT_EQ(ReadFileBytes(store + L"username.properties"), "proxied");
     EXPECT_EQ(ReadFileBytes(store + L"save.config"), "secret");
+}
+
+// --- only the launcher's own pages -------------------------------------------
+
+// How a document comes into the browser that shows the start page.
+enum class Arrival {
+    StartPage,    // the start page itself
+    Navigation,   // the start page goes to another address (a link, a redirect)
+    Frame,        // the start page holds a frame showing it
+    Popup,        // the start page opens a pop-up window showing it
+};
+
+struct ContextCase {
+    const char* what;
+    Arrival arrival;
+    std::wstring url;
+    bool launcherPage;
+};
+
+// Each page function with arguments that pass its tests, so that only the
+// page it is called from can stop it.
+std::vector<std::pair<std::wstring, CefV8ValueList>> EveryCall(const std::wstring& webAddress)
+{
+    return {
+        {L"GetAllUsers", {}},
+        {L"UserLogin", {Str(L"mallory"), Str(L"stolen")}},
+        {L"UserRegist", {}},
+        {L"ForgetPassword", {}},
+        {L"MoveWindow", {Int(300), Int(200)}},
+        {L"SetProxyType", {Str(L"http")}},
+        {L"SetProxyInfo", {Str(L"pu"), Str(L"pp"), Str(L"127.0.0.1"), Str(L"3128")}},
+        {L"GetProxyInfo", {}},
+        {L"ExistIDE", {}},
+        {L"WinOpenUrl", {Str(webAddress)}},
+        {L"OpenTovrinIDE", {}},
+    };
+}
+
+TEST(PageFunctionsChild, DISABLED_OnlyTheLaunchersOwnPagesReachThem)
+{
+    const ChildArguments args = ReadChildArguments();   // own: a web address for WinOpenUrl
+    AppDataRedirect appData(args.appData);
+    ASSERT_TRUE(appData.Active());
+    g_signOnBaseUrl = args.baseUrl;
+    const std::wstring& webAddress = args.own;
+
+    const std::string document = "<html><head><title>Elsewhere</title></head><body></body></html>";
+    TempDir own(L"own", ProgramFolder());
+    MakeFolders(own / L"help");
+    WriteFileBytes(own / L"help\\about.html", document);
+    TempDir outside(L"outside");
+    WriteFileBytes(outside / L"login.html", document);
+
+    const ContextCase cases[] = {
+        {"Lumidor's start page", Arrival::StartPage, BrowserFixture::StartPage(), true},
+        {"a page in a sub-folder of Lumidor's folder", Arrival::Navigation, own / L"help\\about.html", true},
+        {"a file address outside Lumidor's folder", Arrival::Navigation, FileUrl(outside / L"login.html"), false},
+        {"an http address", Arrival::Navigation, L"http://pages.example/login.html", false},
+        {"a frame of another origin inside Lumidor's page", Arrival::Frame, L"http://ads.example/frame.html", false},
+        {"a pop-up of another origin", Arrival::Popup, L"http://popup.example/", false},
+    };
+    for (const ContextCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        BrowserFixture page;
+        ASSERT_TRUE(page.Ready());
+        for (const wchar_t* web : {L"http://pages.example/login.html", L"http://ads.example/frame.html",
+                                   L"http://popup.example/"})
+            cef_testing::ServeWebDocument(web, document);
+
+        // What a document from elsewhere could get hold of: the start page's
+        // own functions, and the start page's script itself once its frame
+        // shows another document.
+        CefRefPtr<CefV8Context> start = page.Context();
+        std::map<std::wstring, CefRefPtr<CefV8Value>> startFunctions;
+        for (const wchar_t* name : kNames)
+            startFunctions[name] = start->GetGlobal()->GetValue(name);
+        ASSERT_TRUE(startFunctions[L"GetAllUsers"] && startFunctions[L"GetAllUsers"]->IsFunction());
+        auto* startHandler =
+            static_cast<ClientV8FunctionHandler*>(startFunctions[L"GetAllUsers"]->GetFunctionHandler().get());
+
+        CefRefPtr<CefV8Context> context;
+        CefRefPtr<CefBrowser> popup;
+        switch (c.arrival) {
+        case Arrival::StartPage:
+            context = start;
+            break;
+        case Arrival::Navigation:
+            cef_testing::Navigate(page.Browser(), c.url);
+            context = page.Context();
+            break;
+        case Arrival::Frame:
+            context = cef_testing::ContextOf(cef_testing::AddFrame(page.Browser(), L"inner", c.url));
+            break;
+        case Arrival::Popup:
+            popup = cef_testing::OpenPopup(page.Browser(), c.url);
+            ASSERT_NE(popup.get(), nullptr);
+            context = cef_testing::MainContext(popup);
+            break;
+        }
+        ASSERT_NE(context.get(), nullptr) << "the document loaded";
+
+        std::vector<CefString> keys;
+        context->GetGlobal()->GetKeys(keys);
+        if (c.launcherPage) {
+            ASSERT_EQ(keys.size(), 11u);
+            for (size_t i = 0; i < keys.size(); ++i)
+                EXPECT_EQ(keys[i].ToWString(), kNames[i]);
+            cef_testing::CallResult r = cef_testing::Call(context, L"GetAllUsers", {});
+            ASSERT_NE(r.value.get(), nullptr);
+            EXPECT_EQ(r.value->GetStringValue().ToWString(), L"GetAllUsers");
+            r = cef_testing::CallFunction(context, startFunctions[L"GetProxyInfo"], {});
+            EXPECT_TRUE(r.exception.empty()) << "one of Lumidor's pages may call another's functions";
+            EXPECT_TRUE(r.value && r.value->IsObject());
+            continue;
+        }
+        EXPECT_TRUE(keys.empty()) << "none of the functions";
+
+        std::vector<CefRefPtr<CefV8Context>> callers = {context};
+        if (c.arrival == Arrival::Navigation)
+            callers.push_back(start);
+        RECT before;
+        GetWindowRect(page.Parent(), &before);
+        for (const CefRefPtr<CefV8Context>& caller : callers) {
+            for (const auto& call : EveryCall(webAddress)) {
+                SCOPED_TRACE(CefString(call.first).ToString());
+                cef_testing::CallResult r =
+                    caller.get() == start.get() ? cef_testing::Call(caller, call.first, call.second)
+                                                : cef_testing::CallFunction(caller, startFunctions[call.first], call.second);
+                EXPECT_TRUE(r.handled);
+                EXPECT_EQ(r.value.get(), nullptr);
+                EXPECT_EQ(r.exception.ToWString(), call.first + L": only Lumidor's own pages may call this function");
+            }
+        }
+        RECT after;
+        GetWindowRect(page.Parent(), &after);
+        EXPECT_TRUE(EqualRect(&before, &after)) << "no window move";
+        MSG msg;
+        EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "no quit";
+        EXPECT_EQ(startHandler->ProxyType + startHandler->ProxyUserName + startHandler->ProxyPassWord +
+                      startHandler->ProxyAddress + startHandler->Port,
+                  "")
+            << "the start page's proxy details stay as they were";
+    }
+}
+
+TEST(PageFunctions, OnlyTheLaunchersOwnPagesReachThem)
+{
+    WineBrowserIsCurl curl;
+    ASSERT_TRUE(curl.Active());
+    // A login that reached the server would be granted and remembered.
+    const std::string prefix = GrantingSignOnServer();
+    TempDir appData(L"appdata");
+    RunChildTest(L"DISABLED_OnlyTheLaunchersOwnPagesReachThem", appData, ServerUrl() + prefix,
+                 Wide(ServerUrl() + prefix + "/opened"));
+
+    Sleep(500);   // an address handed to the shell would have reached the server by now
+    EXPECT_TRUE(Requests(prefix).empty()) << "no login request, no address opened";
+    EXPECT_FALSE(FolderExists(appData / L"Tovrin")) << "no user-store write";
 }
 
 } // namespace

@@ -44,26 +44,70 @@ std::string Port(const std::string& url)
     return url.substr(url.rfind(':') + 1);
 }
 
+// A TCP socket bound to a free loopback port, whose address goes to *addr.
+SOCKET BoundLoopbackSocket(sockaddr_in* addr)
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    *addr = {};
+    addr->sin_family = AF_INET;
+    addr->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(addr), sizeof(*addr));
+    int len = sizeof(*addr);
+    getsockname(s, reinterpret_cast<sockaddr*>(addr), &len);
+    return s;
+}
+
 // A loopback port that nothing listens on: bound once, then given back.
 std::string ClosedPort()
 {
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    int len = sizeof(addr);
-    getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    sockaddr_in addr;
+    SOCKET s = BoundLoopbackSocket(&addr);
     closesocket(s);
     WSACleanup();
     return std::to_string(ntohs(addr.sin_port));
 }
 
+// A loopback port whose connections never complete: it listens with no room
+// for connections not yet accepted, and one connection of its own takes that
+// room, so the system drops every further attempt without an answer.
+class PortThatNeverConnects {
+public:
+    PortThatNeverConnects()
+    {
+        WSADATA wsa;
+        WSAStartup(MAKEWORD(2, 2), &wsa);
+        sockaddr_in addr;
+        m_listener = BoundLoopbackSocket(&addr);
+        listen(m_listener, 0);
+        m_port = ntohs(addr.sin_port);
+        m_filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        m_filled = connect(m_filler, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    }
+    ~PortThatNeverConnects()
+    {
+        closesocket(m_filler);
+        closesocket(m_listener);
+        WSACleanup();
+    }
+    PortThatNeverConnects(const PortThatNeverConnects&) = delete;
+    PortThatNeverConnects& operator=(const PortThatNeverConnects&) = delete;
+
+    bool Ready() const { return m_filled; }
+    std::string Port() const { return std::to_string(m_port); }
+
+private:
+    SOCKET m_listener;
+    SOCKET m_filler;
+    bool m_filled;
+    unsigned short m_port;
+};
+
 struct LoginRun {
     std::string result;   // "true", "false", "none", or "" when the probe did not report
     std::string output;   // the probe's standard output and error, line ends as LF
+    DWORD milliseconds;   // how long the probe ran, its start included
 };
 
 struct LoginInput {
@@ -73,13 +117,20 @@ struct LoginInput {
     std::string proxyPort;
 };
 
-LoginRun RunLogin(const std::wstring& appData, const std::string& baseUrl, const LoginInput& in)
+// `waits` null: the launcher's own (kLoginWaits).
+LoginRun RunLogin(const std::wstring& appData, const std::string& baseUrl, const LoginInput& in,
+                  const LoginWaits* waits = nullptr)
 {
-    std::wstring cmd = Quote(ProgramFolder() + L"login_probe.exe") + L" " + Quote(appData) + L" " +
-                       Quote(Wide(baseUrl)) + L" " + Hex(in.user) + L" " + Hex(in.password) + L" " +
-                       Hex(in.proxyAddress) + L" " + Hex(in.proxyPort);
+    std::wstring cmd = Quote(ProgramFolder() + L"login_probe.exe") + L" ";
+    if (waits)
+        cmd += L"--waits=" + std::to_wstring(waits->connectSeconds) + L"," +
+               std::to_wstring(waits->lowSpeedBytesPerSecond) + L"," + std::to_wstring(waits->lowSpeedSeconds) + L" ";
+    cmd += Quote(appData) + L" " + Quote(Wide(baseUrl)) + L" " + Hex(in.user) + L" " + Hex(in.password) + L" " +
+           Hex(in.proxyAddress) + L" " + Hex(in.proxyPort);
+    const DWORD start = GetTickCount();
     ProcessResult p = RunProcess(cmd, 60000);
     LoginRun run;
+    run.milliseconds = GetTickCount() - start;
     EXPECT_TRUE(p.started);
     EXPECT_FALSE(p.timedOut);
     EXPECT_EQ(p.exitCode, 0u) << p.output;
@@ -126,6 +177,22 @@ protected:
         reply.path = TicketPath();
         reply.mode = "raw";
         reply.raw = raw;
+        reply.times = 1;
+        Script(reply);
+    }
+    // A ticket granted after `wait` seconds of silence; in mode "slow" its
+    // page comes in pieces of `piece` bytes with `delay` seconds after each.
+    void ScriptLateTicketReply(double wait, const std::string& mode, int piece, double delay)
+    {
+        ScriptedReply reply;
+        reply.path = TicketPath();
+        reply.status = 201;
+        reply.headers = {{"Location", "/v1/tickets/TGT-20"}};
+        reply.body = "ticket page: 16";
+        reply.wait = wait;
+        reply.mode = mode;
+        reply.piece = piece;
+        reply.delay = delay;
         reply.times = 1;
         Script(reply);
     }
@@ -349,6 +416,107 @@ TEST_F(SsoLogin, AcceptedWithoutApplicationDataFolderWritesNothing)
     LoginRun run = RunLogin(missing, BaseUrl(), {"hal", "pw", "", ""});
     EXPECT_EQ(run.result, "true") << run.output;
     EXPECT_FALSE(FolderExists(m_dir / L"NoSuchProfile"));
+}
+
+// --- servers that stop answering ---------------------------------------------
+
+// The launcher's waits cut down to 2 s each, so that a silent peer is cut off
+// quickly.
+constexpr LoginWaits kShortWaits = {2, kLoginWaits.lowSpeedBytesPerSecond, 2};
+// libcurl takes the speed over its last five one-second samples, so the bytes
+// of the request and of an early reply keep it up for up to six seconds.
+constexpr DWORD kSpeedWindowMs = 6000;
+// Starting a program under Wine, and a loaded machine.
+constexpr DWORD kStartSlackMs = 4000;
+
+TEST_F(SsoLogin, ServerThatStaysSilentEndsTheLoginAsAFailedTransfer)
+{
+    struct Case {
+        const char* what;
+        double wait;       // silence before the reply
+        std::string mode;
+        double delay;      // silence after each piece of the body
+    };
+    const Case cases[] = {
+        {"silent from the start", 120, "normal", 0},
+        {"silent after the ticket's headers", 0, "slow", 120},
+    };
+    WriteOldStore();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset(m_prefix);
+        ScriptLateTicketReply(c.wait, c.mode, 1, c.delay);
+
+        LoginRun run = RunLogin(m_appData, BaseUrl(), {"ivy", "pw", "", ""}, &kShortWaits);
+        EXPECT_EQ(run.result, "none") << run.output;
+        const std::string line = std::string("curl_easy_perform() failed: ") +
+                                 curl_easy_strerror(CURLE_OPERATION_TIMEDOUT) + "\n";
+        EXPECT_EQ(run.output.rfind(line, 0), 0u) << "the only line before the result:\n" << run.output;
+        ExpectOldStore();
+        EXPECT_EQ(Requests(TicketPath()).size(), 1u) << "the server had the request";
+        const DWORD bound = kShortWaits.lowSpeedSeconds * 1000;
+        EXPECT_GE(run.milliseconds, bound);
+        EXPECT_LT(run.milliseconds, bound + kSpeedWindowMs + kStartSlackMs);
+    }
+}
+
+TEST_F(SsoLogin, ConnectionThatNeverCompletesEndsTheLoginAsAFailedTransfer)
+{
+    PortThatNeverConnects port;
+    ASSERT_TRUE(port.Ready());
+    WriteOldStore();
+    const struct {
+        const char* what;
+        std::string baseUrl;
+        std::string proxyPort;
+    } cases[] = {
+        {"to the server", "http://127.0.0.1:" + port.Port(), ""},
+        {"to the proxy", BaseUrl(), port.Port()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoginRun run = RunLogin(m_appData, c.baseUrl, {"kim", "pw", c.proxyPort.empty() ? "" : "127.0.0.1", c.proxyPort},
+                                &kShortWaits);
+        EXPECT_EQ(run.result, "none") << run.output;
+        const std::string line = std::string("curl_easy_perform() failed: ") +
+                                 curl_easy_strerror(CURLE_OPERATION_TIMEDOUT) + "\n";
+        EXPECT_EQ(run.output.rfind(line, 0), 0u) << "the only line before the result:\n" << run.output;
+        ExpectOldStore();
+        const DWORD bound = kShortWaits.connectSeconds * 1000;
+        EXPECT_GE(run.milliseconds, bound);
+        EXPECT_LT(run.milliseconds, bound + kStartSlackMs);
+    }
+    EXPECT_TRUE(Requests(TicketPath()).empty());
+}
+
+TEST_F(SsoLogin, SlowServerThatStillAnswersLogsIn)
+{
+    struct Case {
+        const char* what;
+        LoginWaits waits;
+        double wait;    // silence before the reply
+        int piece;      // bytes of the body at a time
+        double delay;   // seconds after each piece
+    };
+    const Case cases[] = {
+        // The launcher's own waits: a server that thinks for 4 s, then sends
+        // its page in two pieces a second apart.
+        {"the launcher's waits", kLoginWaits, 4, 8, 1},
+        // Silence shorter than the low-speed time, then a trickle that lasts
+        // longer than it: the bound is on the speed, not on the whole login.
+        {"short waits", kShortWaits, 1, 2, 0.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree(m_appData + L"\\Tovrin");
+        ScriptLateTicketReply(c.wait, "slow", c.piece, c.delay);
+
+        LoginRun run = RunLogin(m_appData, BaseUrl(), {"jay", "pw", "", ""}, &c.waits);
+        EXPECT_EQ(run.result, "true") << run.output;
+        ExpectStoreHolds("jay", "pw");
+        EXPECT_EQ(run.output.find("curl_easy_perform"), std::string::npos) << run.output;
+        EXPECT_GE(run.milliseconds, static_cast<DWORD>((c.wait + c.delay) * 1000)) << "the server was slow";
+    }
 }
 
 // Started the way the shell starts the launcher: a window program with no

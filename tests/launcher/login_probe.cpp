@@ -1,8 +1,10 @@
 // Runs one login in a process of its own, the way the launcher's page function
 // does, with CSIDL_APPDATA pointed at a test folder:
-//   login_probe <application-data folder> <base URL> <user> <password> <proxy address> <proxy port> [result file]
+//   login_probe [--waits=<connect>,<bytes per second>,<seconds>] <application-data folder> <base URL>
+//               <user> <password> <proxy address> <proxy port> [result file]
 // The four values come as hex of their bytes, so that any byte reaches the
-// login unchanged. The last line printed is "result: true", "result: false" or
+// login unchanged. --waits replaces the launcher's waits for a silent server
+// (kLoginWaits) with shorter ones. The last line printed is "result: true", "result: false" or
 // "result: none"; what the login itself writes to standard error comes before.
 // With a result file the line goes there instead, together with whether the
 // process had a standard output: login_probe_gui is the same program built as
@@ -16,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -41,12 +44,30 @@ bool Unhex(const wchar_t* hex, std::string* bytes)
     return true;
 }
 
+bool ParseWaits(const wchar_t* option, LoginWaits* waits)
+{
+    return std::swscanf(option, L"--waits=%ld,%ld,%ld", &waits->connectSeconds, &waits->lowSpeedBytesPerSecond,
+                        &waits->lowSpeedSeconds) == 3;
+}
+
 } // namespace
 
 int main()
 {
     int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    wchar_t** all = CommandLineToArgvW(GetCommandLineW(), &argc);
+    wchar_t** argv = all;
+    LoginWaits waits = kLoginWaits;
+    if (argv && argc > 1 && std::wcsncmp(argv[1], L"--waits=", 8) == 0) {
+        if (!ParseWaits(argv[1], &waits)) {
+            std::fputs("login_probe: --waits=<connect>,<bytes per second>,<seconds>\n", stderr);
+            return 2;
+        }
+        // The program's name stays in front.
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
     std::string user, password, proxyAddress, proxyPort;
     if (!argv || (argc != 7 && argc != 8) || !Unhex(argv[3], &user) || !Unhex(argv[4], &password) ||
         !Unhex(argv[5], &proxyAddress) || !Unhex(argv[6], &proxyPort)) {
@@ -65,7 +86,7 @@ int main()
         std::fputs("could not redirect the application-data folder\n", stderr);
         return 3;
     }
-    std::optional<std::string> result = UserLogin(user, password, proxyAddress, proxyPort, Narrow(argv[2]));
+    std::optional<std::string> result = UserLogin(user, password, proxyAddress, proxyPort, Narrow(argv[2]), waits);
     const char* text = result ? result->c_str() : "none";
     if (argc == 8) {
         FILE* file = _wfopen(argv[7], L"wb");
@@ -80,6 +101,6 @@ int main()
         std::fflush(stderr);
         std::printf("\nresult: %s\n", text);
     }
-    LocalFree(argv);
+    LocalFree(all);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The runtime stand-in's life cycle with a real window: asynchronous browser
-// creation in a child window, loads of local documents into new script
-// contexts or load errors, closing, the log, and the multi-threaded mode.
+// creation in a child window, loads of local documents (and of the web
+// documents a test publishes) into new script contexts or load errors, the
+// page that makes a call, closing, the log, and the multi-threaded mode.
 #include "platform/cef/CefClient.h"
 #include "platform/cef/CefRuntime.h"
 #include "platform/cef/CefTestPage.h"
@@ -58,6 +59,9 @@ public:
                           CefRefPtr<CefV8Context> context) override
     {
         Note("context " + frame->GetURL().ToString());
+        CefRefPtr<CefV8Context> entered = CefV8Context::GetEnteredContext();
+        if (!entered || !entered->IsSame(context) || entered->GetFrame().get() != frame.get())
+            Note("the new context is not the entered one");
         context->GetGlobal()->SetValue(L"marker", CefV8Value::CreateInt(1), V8_PROPERTY_ATTRIBUTE_NONE);
     }
     void OnContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
@@ -269,6 +273,89 @@ TEST_P(RuntimeTest, TestChannelIsClosedWithoutItsSwitch)
     COPYDATASTRUCT data = {kTestPageChannelId, static_cast<DWORD>(command.size() * 2), const_cast<wchar_t*>(command.data())};
     EXPECT_EQ(SendMessageW(browser->GetWindowHandle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 0);
     EXPECT_FALSE(client->Saw("doclose"));
+}
+
+// Notes the page whose script made each call; "throws" raises an exception.
+class CallerRecorder : public CefRefCounted<CefV8Handler> {
+public:
+    bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
+                 CefRefPtr<CefV8Value>& retval, CefString& exception) override
+    {
+        callers.push_back(CefV8Context::GetEnteredContext());
+        retval = CefV8Value::CreateInt(7);
+        if (name == CefString(L"throws"))
+            exception = L"refused";
+        return true;
+    }
+    std::vector<CefRefPtr<CefV8Context>> callers;
+};
+
+TEST_P(RuntimeTest, CallsKnowThePageThatMadeThem)
+{
+    WriteFileBytes(dir / L"frame.html", "<html></html>");
+    ASSERT_TRUE(Create(dir / L"page.html"));
+    CefRefPtr<CefBrowser> browser = WaitForBrowser();
+    ASSERT_NE(browser.get(), nullptr);
+    CefRefPtr<CefFrame> frame = cef_testing::AddFrame(browser, L"side", dir / L"frame.html");
+    CefRefPtr<CefV8Context> main = cef_testing::MainContext(browser);
+    CefRefPtr<CefV8Context> side = cef_testing::ContextOf(frame);
+    ASSERT_TRUE(main && side);
+    EXPECT_FALSE(client->Saw("the new context is not the entered one"));
+    EXPECT_EQ(side->GetFrame().get(), frame.get());
+
+    CefRefPtr<CallerRecorder> recorder = new CallerRecorder();
+    CefRefPtr<CefV8Value> who = CefV8Value::CreateFunction(L"who", recorder.get());
+    main->GetGlobal()->SetValue(L"who", who, V8_PROPERTY_ATTRIBUTE_NONE);
+    main->GetGlobal()->SetValue(L"throws", CefV8Value::CreateFunction(L"throws", recorder.get()),
+                                V8_PROPERTY_ATTRIBUTE_NONE);
+    EXPECT_EQ(CefV8Context::GetEnteredContext().get(), nullptr) << "no script runs";
+
+    cef_testing::CallResult r = cef_testing::Call(main, L"who", {});
+    ASSERT_TRUE(r.handled);
+    EXPECT_EQ(r.value->GetIntValue(), 7);
+    // The frame's script calls the function it reached in its parent.
+    r = cef_testing::CallFunction(side, who, {});
+    EXPECT_TRUE(r.found && r.handled);
+    EXPECT_FALSE(cef_testing::CallFunction(side, CefV8Value::CreateInt(1), {}).found);
+    ASSERT_EQ(recorder->callers.size(), 2u);
+    EXPECT_TRUE(recorder->callers[0] && recorder->callers[0]->IsSame(main));
+    EXPECT_TRUE(recorder->callers[1] && recorder->callers[1]->IsSame(side));
+    EXPECT_EQ(CefV8Context::GetEnteredContext().get(), nullptr);
+
+    r = cef_testing::Call(main, L"throws", {});
+    EXPECT_TRUE(r.handled);
+    EXPECT_EQ(r.value.get(), nullptr) << "an exception leaves the call without a value";
+    EXPECT_EQ(r.exception.ToWString(), L"refused");
+}
+
+TEST_P(RuntimeTest, WebAddressesShowOnlyPublishedDocuments)
+{
+    ASSERT_TRUE(Create(dir / L"page.html"));
+    CefRefPtr<CefBrowser> browser = WaitForBrowser();
+    ASSERT_NE(browser.get(), nullptr);
+    const std::wstring web = L"http://web.example/a.html";
+
+    cef_testing::Navigate(browser, web);
+    cef_testing::PageState page = cef_testing::PageOf(browser->GetMainFrame());
+    EXPECT_EQ(page.url.ToWString(), web);
+    EXPECT_EQ(page.loadError, ERR_NOT_IMPLEMENTED) << "nothing is fetched from the network";
+    EXPECT_EQ(cef_testing::MainContext(browser).get(), nullptr);
+
+    cef_testing::ServeWebDocument(web, "<html><head><title>On the web</title></head></html>");
+    cef_testing::Navigate(browser, web);
+    page = cef_testing::PageOf(browser->GetMainFrame());
+    EXPECT_EQ(page.loadError, 0);
+    EXPECT_EQ(page.title.ToWString(), L"On the web");
+    CefRefPtr<CefV8Context> context = cef_testing::MainContext(browser);
+    ASSERT_NE(context.get(), nullptr);
+    EXPECT_EQ(context->GetFrame()->GetURL().ToWString(), web);
+    EXPECT_TRUE(client->Saw("context http://web.example/a.html"));
+
+    CefRefPtr<CefFrame> frame = cef_testing::AddFrame(browser, L"ad", web);
+    ASSERT_NE(cef_testing::ContextOf(frame).get(), nullptr) << "frames and pop-ups load it too";
+    EXPECT_EQ(cef_testing::ContextOf(frame)->GetFrame()->GetURL().ToWString(), web);
+    cef_testing::Navigate(browser, L"http://web.example/a.html?other");
+    EXPECT_EQ(cef_testing::PageOf(browser->GetMainFrame()).loadError, ERR_NOT_IMPLEMENTED) << "exactly that address";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RuntimeTest, ::testing::Values(false, true),

@@ -40,10 +40,11 @@ std::wstring TempRoot()
 
 } // namespace
 
-TempDir::TempDir(const std::wstring& tag)
+TempDir::TempDir(const std::wstring& tag) : TempDir(tag, TempRoot()) {}
+
+TempDir::TempDir(const std::wstring& tag, const std::wstring& root)
 {
     static std::atomic<int> counter{0};
-    std::wstring root = TempRoot();
     MakeFolders(root);
     for (;;) {
         m_path = root + tag + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +

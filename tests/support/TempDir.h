@@ -1,7 +1,8 @@
 #pragma once
 // A fresh folder for one test, removed with everything in it when the owner goes
-// out of scope. It lies on drive Z: under the build's test-state folder, so the
-// Linux side (the test server's fixture makers) can reach it too.
+// out of scope. Unless told otherwise it lies on drive Z: under the build's
+// test-state folder, so the Linux side (the test server's fixture makers) can
+// reach it too.
 #include <string>
 
 namespace testsupport {
@@ -9,6 +10,9 @@ namespace testsupport {
 class TempDir {
 public:
     explicit TempDir(const std::wstring& tag = L"t");
+    // The same inside `root` (ending in a backslash), for a test that needs
+    // its folder at a given place, such as inside the test program's folder.
+    TempDir(const std::wstring& tag, const std::wstring& root);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -181,6 +181,8 @@ void Script(const ScriptedReply& r)
         j << ",\"drop_after\":" << r.dropAfter;
     if (r.mode == "raw")
         j << ",\"raw_hex\":" << Json(Hex(r.raw));
+    if (r.wait > 0)
+        j << ",\"wait\":" << r.wait;
     if (r.times > 0)
         j << ",\"times\":" << r.times;
     j << "}";

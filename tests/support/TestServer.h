@@ -32,6 +32,7 @@ struct ScriptedReply {
     int piece = 0;                    // bytes per piece; 0: the server's default
     long long dropAfter = -1;         // drop: body bytes sent before the cut
     std::string raw;                  // raw: the whole reply, bytes as given
+    double wait = 0;                  // seconds of silence after the request, before the reply
     int times = 0;                    // > 0: used that many times, then forgotten
 };
 void Script(const ScriptedReply& reply);
