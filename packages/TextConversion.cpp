@@ -28,36 +28,6 @@ std::string WideToAnsi(const wchar_t* text, size_t length)
     return out;
 }
 
-bool WideToCodePageExact(unsigned codePage, const std::wstring& text, std::string* out)
-{
-    if (text.empty()) {
-        out->clear();
-        return true;
-    }
-    const int length = static_cast<int>(text.size());
-    int n = WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    if (n <= 0)
-        return false;
-    std::string narrow(static_cast<size_t>(n), '\0');
-    n = WideCharToMultiByte(codePage, 0, text.data(), length, &narrow[0], n, nullptr, nullptr);
-    if (n <= 0)
-        return false;
-    narrow.resize(static_cast<size_t>(n));
-    int back = MultiByteToWideChar(codePage, 0, narrow.data(), n, nullptr, 0);
-    if (back != length)
-        return false;
-    std::wstring again(static_cast<size_t>(back), L'\0');
-    if (MultiByteToWideChar(codePage, 0, narrow.data(), n, &again[0], back) != back || again != text)
-        return false;
-    out->swap(narrow);
-    return true;
-}
-
-bool WideToAnsiExact(const std::wstring& text, std::string* out)
-{
-    return WideToCodePageExact(CP_ACP, text, out);
-}
-
 namespace {
 const char kReplacement = '?';
 

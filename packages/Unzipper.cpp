@@ -1,6 +1,7 @@
 #include "packages/Unzipper.h"
 
 #include "packages/ZipDirectoryEnd.h"
+#include "platform/mfc/CodePageText.h"
 
 #include <shlwapi.h>
 
@@ -63,56 +64,11 @@ void CopyAnsiText(const char* text, wchar_t* out, size_t maxChars)
     out[n] = L'\0';
 }
 
-// Code pages whose converter takes no flags: WC_NO_BEST_FIT_CHARS fails there
-// with ERROR_INVALID_FLAGS, and UTF-7 and UTF-8 refuse the used-default flag
-// too. UTF-8 is the ANSI code page when Windows is set to "Use Unicode UTF-8
-// for worldwide language support".
-bool TakesNoConversionFlags(UINT codePage)
-{
-    return codePage == 42 || (codePage >= 50220 && codePage <= 50222) || codePage == 50225 || codePage == 50227 ||
-           codePage == 50229 || codePage == 52936 || codePage == 54936 || (codePage >= 57002 && codePage <= 57011) ||
-           codePage == 65000 || codePage == CP_UTF8;
-}
-
-// The bytes back in `codePage`; false when they do not convert.
-bool ToWide(UINT codePage, const std::string& text, std::wstring* out)
-{
-    out->clear();
-    if (text.empty())
-        return true;
-    int chars = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (chars <= 0)
-        return false;
-    out->resize(static_cast<size_t>(chars));
-    return MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &(*out)[0], chars) == chars;
-}
-
 // The path in the calling thread's ANSI code page; false when a character has no
 // exact counterpart there (a best-fit substitute could name another file).
 bool ToThreadAnsi(const std::wstring& path, std::string* out)
 {
-    CPINFOEXW codePage;
-    if (!GetCPInfoExW(CP_THREAD_ACP, 0, &codePage))
-        return false;
-    const bool plain = TakesNoConversionFlags(codePage.CodePage);
-    const DWORD flags = plain ? 0 : WC_NO_BEST_FIT_CHARS;
-    BOOL usedDefault = FALSE;
-    BOOL* usedDefaultOut = plain ? nullptr : &usedDefault;
-    int bytes = WideCharToMultiByte(codePage.CodePage, flags, path.c_str(), -1, nullptr, 0, nullptr, usedDefaultOut);
-    if (bytes <= 0 || usedDefault)
-        return false;
-    std::vector<char> narrow(bytes);
-    if (WideCharToMultiByte(codePage.CodePage, flags, path.c_str(), -1, narrow.data(), bytes, nullptr,
-                            usedDefaultOut) != bytes ||
-        usedDefault)
-        return false;
-    out->assign(narrow.data());
-    if (!plain)
-        return true;
-    // Nothing reports a character lost without the flags (UTF-8 writes U+FFFD
-    // for an unpaired surrogate): the path has to come back whole.
-    std::wstring back;
-    return ToWide(codePage.CodePage, *out, &back) && back == path;
+    return ToCodePageExactly(CP_THREAD_ACP, path, out);
 }
 
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name)

@@ -1,6 +1,6 @@
 #include "packages/XmlGuard.h"
 
-#include "packages/TextConversion.h"
+#include "platform/mfc/CodePageText.h"
 
 #include <tinyxml.h>
 
@@ -470,7 +470,7 @@ bool LoadXmlFileWithinLimits(TiXmlDocument& document, const std::wstring& path, 
 {
     std::string ansiPath;
     std::unique_ptr<FILE, FileCloser> file;
-    if (WideToAnsiExact(path, &ansiPath))
+    if (ToCodePageExactly(CP_ACP, path, &ansiPath))
         file.reset(std::fopen(ansiPath.c_str(), "rb"));
     long long size = -1;
     if (file && _fseeki64(file.get(), 0, SEEK_END) == 0)

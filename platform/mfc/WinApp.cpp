@@ -1,6 +1,7 @@
 #include "platform/mfc/WinApp.h"
 
 #include "platform/mfc/AnsiCommandLine.h"
+#include "platform/mfc/CodePageText.h"
 #include "platform/mfc/Wnd.h"
 
 #include <cwchar>

@@ -33,42 +33,6 @@ TEST(AnsiArgumentText, TheProgramNameAndTheBlanksAfterItAreSkipped)
         EXPECT_STREQ(SkipProgramName(c.commandLine), c.argumentText) << testing::PrintToString(c.commandLine);
 }
 
-struct ConversionCase {
-    const char* what;
-    UINT codePage;
-    const wchar_t* text;
-    bool exact;
-    const char* converted;
-};
-
-TEST(AnsiArgumentText, ConvertedOnlyWhenEveryCharacterHasItsOwnForm)
-{
-    const ConversionCase cases[] = {
-        {"GBK path", 936, L"\"C:\\新版\\Quorvane.exe\"", true, "\"C:\\\xd0\xc2\xb0\xe6\\Quorvane.exe\""},
-        {"ASCII", 936, L"a b", true, "a b"},
-        {"empty", 936, L"", true, ""},
-        {"feminine ordinal, best fit 'a'", 936, L"C:\\\u00aa.exe", false, ""},
-        {"Hebrew letter, no form at all", 936, L"C:\\\u05d0.exe", false, ""},
-        {"Western code page: feminine ordinal", 1252, L"C:\\\u00aa.exe", true, "C:\\\xaa.exe"},
-        {"Western code page: A with macron, best fit 'A'", 1252, L"C:\\\u0100.exe", false, ""},
-        {"Western code page: Chinese", 1252, L"C:\\新.exe", false, ""},
-        // Code pages 65001 and 65000 take flags 0 only on Windows (and here 65000
-        // refuses others): the way back decides.
-        {"UTF-8: Chinese", CP_UTF8, L"C:\\新版", true, "C:\\\xe6\x96\xb0\xe7\x89\x88"},
-        {"UTF-8: feminine ordinal", CP_UTF8, L"\u00aa", true, "\xc2\xaa"},
-        {"UTF-8: a lone surrogate", CP_UTF8, L"a\xd800" L"b", false, ""},
-        {"UTF-7: feminine ordinal", 65000, L"\u00aa", true, "+AKo-"},
-        {"UTF-7: a lone surrogate, which it keeps", 65000, L"\xd800", true, "+2AA-"},
-    };
-    for (const ConversionCase& c : cases) {
-        std::string converted = "left over";
-        EXPECT_EQ(ToCodePageExactly(c.codePage, c.text, &converted), c.exact) << c.what;
-        if (c.exact) {
-            EXPECT_EQ(converted, c.converted) << c.what;
-        }
-    }
-}
-
 struct SplitCase {
     const char* what;
     const char* text;

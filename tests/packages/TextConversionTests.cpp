@@ -86,37 +86,4 @@ TEST(AnsiWide, RoundTripsAndReplacesMissingCharacters)
     EXPECT_EQ(WideToAnsi(L"\x0E01", 1), "?") << "a Thai letter is not in code page 936";
 }
 
-struct ExactCase {
-    const char* what;
-    unsigned codePage;
-    std::wstring text;
-    bool exact;
-    std::string bytes;
-};
-
-TEST(WideToCodePageExact, ConvertsOnlyWhatComesBackWhole)
-{
-    const ExactCase cases[] = {
-        {"ASCII path", CP_ACP, L"C:\\plugins\\a\\info.xml", true, "C:\\plugins\\a\\info.xml"},
-        {"Chinese in code page 936", CP_ACP, L"\x4E2D\x6587\\info.xml", true, "\xD6\xD0\xCE\xC4\\info.xml"},
-        {"empty", CP_ACP, L"", true, ""},
-        {"best fit: U+00AA would become \"a\"", CP_ACP, L"\x00AA\\info.xml", false, ""},
-        {"a Thai letter would become the default character", CP_ACP, L"\x0E01", false, ""},
-        {"a question mark itself", CP_ACP, L"?", true, "?"},
-        {"Chinese in UTF-8", CP_UTF8, L"\x4E2D\x6587", true, "\xE4\xB8\xAD\xE6\x96\x87"},
-        {"U+00AA in UTF-8", CP_UTF8, L"\x00AA", true, "\xC2\xAA"},
-        {"a lone surrogate in UTF-8 would become U+FFFD", CP_UTF8, std::wstring(1, wchar_t(0xD800)), false, ""},
-        {"best fit in code page 1252", 1252, L"\x0100", false, ""},
-    };
-    for (const ExactCase& c : cases) {
-        std::string out = "untouched";
-        EXPECT_EQ(WideToCodePageExact(c.codePage, c.text, &out), c.exact) << c.what;
-        EXPECT_EQ(out, c.exact ? c.bytes : "untouched") << c.what;
-    }
-    std::string ansi;
-    EXPECT_TRUE(WideToAnsiExact(L"\x4E2D", &ansi));
-    EXPECT_EQ(ansi, "\xD6\xD0") << "the ANSI code page is 936 here";
-    EXPECT_FALSE(WideToAnsiExact(L"\x00AA", &ansi));
-}
-
 } // namespace
