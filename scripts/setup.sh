@@ -124,7 +124,9 @@ for d in "$curl_src" "$tinyxml_src" "$minizip_src"; do
   [ -d "$d" ] || { echo "setup FAILED: no source folder '$d'" >&2; exit 1; }
 done
 
-# build_deps <arch>: the three libraries for one target, into build/deps/<arch>/prefix.
+# build_deps <arch>: the three libraries for one target, into build/deps/<arch>/prefix,
+# as release builds (libcurl's CMake Release type; NDEBUG for the other two, so
+# that no assertion of theirs ends the programs).
 build_deps() {
   local arch=$1 triple=$1-w64-mingw32
   local out=$deps/$arch prefix=$deps/$arch/prefix stamps=$deps/$arch/stamps
@@ -152,7 +154,7 @@ build_deps() {
     step "build TinyXML ($(basename "$tinyxml_src"), $arch)"
     rm -rf "$out/build-tinyxml"; mkdir -p "$out/build-tinyxml"
     for f in tinyxml tinyxmlparser tinyxmlerror tinystr; do
-      $triple-g++-posix -O2 -c "$tinyxml_src/$f.cpp" -o "$out/build-tinyxml/$f.o"
+      $triple-g++-posix -O2 -DNDEBUG -c "$tinyxml_src/$f.cpp" -o "$out/build-tinyxml/$f.o"
     done
     rm -f "$prefix/lib/libtinyxml.a"
     $triple-ar rcs "$prefix/lib/libtinyxml.a" "$out"/build-tinyxml/*.o
@@ -164,7 +166,7 @@ build_deps() {
     step "build minizip ($(basename "$minizip_src"), $arch)"
     rm -rf "$out/build-minizip"; mkdir -p "$out/build-minizip"
     for f in unzip ioapi; do
-      $triple-gcc-posix -O2 -c "$minizip_src/$f.c" -o "$out/build-minizip/$f.o"
+      $triple-gcc-posix -O2 -DNDEBUG -c "$minizip_src/$f.c" -o "$out/build-minizip/$f.o"
     done
     rm -f "$prefix/lib/libminizip.a"
     $triple-ar rcs "$prefix/lib/libminizip.a" "$out"/build-minizip/*.o
