@@ -209,11 +209,12 @@ TEST(CopyPackageFolder, CopiesTheDescriptionLast)
         SCOPED_TRACE(Narrow(description));
         TempDir dir(L"package");
         Write(dir / (std::wstring(L"src\\") + description), "<description/>");
-        for (int i = 0; i < 6; ++i)
-            Write(dir / (L"src\\file" + std::to_wstring(i) + L".txt"), "file " + std::to_string(i));
+        // Names on both sides of the description's, however the folder lists them.
+        for (const wchar_t* name : {L"a.txt", L"h.txt", L"j.txt", L"u.txt", L"zz.txt"})
+            Write(dir / (std::wstring(L"src\\") + name), "file");
         Write(dir / L"src\\sub\\info.xml", "not the package's description");
         {
-            HeldFile busy(dir / L"src\\file5.txt");
+            HeldFile busy(dir / L"src\\zz.txt");
             ASSERT_TRUE(busy.Held());
             EXPECT_FALSE(CopyPackageFolder(dir / L"src", dir / L"dst"));
         }

@@ -430,11 +430,12 @@ std::vector<std::wstring> ScannedVersions(const std::wstring& name)
     return versions;
 }
 
+// Names on both sides of "info.xml", however the folder lists them.
 std::vector<ZipEntrySpec> CameraArchive()
 {
-    std::vector<ZipEntrySpec> entries = {{"camera/info.xml", PluginInfo("2.0.0")}};
-    for (char c = 'a'; c <= 'h'; ++c)
-        entries.push_back({std::string("camera/") + c + ".txt", std::string("new ") + c});
+    std::vector<ZipEntrySpec> entries = {{"camera/info.xml", PluginInfo("2.0.0")}, {"camera/libs/x.jar", "new jar"}};
+    for (const char* name : {"a", "b", "c", "d", "j", "k", "y", "z"})
+        entries.push_back({std::string("camera/") + name + ".txt", std::string("new ") + name});
     return entries;
 }
 
@@ -469,8 +470,11 @@ PROGRAM_FOLDER_TEST(PackageInstall, ACopyThatFailsHalfWayIsRolledBackOrItsBackup
         e->Log().OnText([&](const std::wstring& text) {
             if (text == L"UnZipFileThread: RenameDirectory success\n") {
                 // The last file the copy comes to: every other one is copied first.
-                std::vector<std::wstring> order = ListedEntries(unpack);
-                order.erase(std::remove(order.begin(), order.end(), L"info.xml"), order.end());
+                std::vector<std::wstring> order;
+                for (const std::wstring& name : ListedEntries(unpack)) {
+                    if (name != L"info.xml" && !FolderExists(unpack + L"\\" + name))
+                        order.push_back(name);
+                }
                 source.Hold(unpack + L"\\" + order.back());
             } else if (text == L"UnZipFileThread: CopyDirectory failed\n") {
                 source.Release();
