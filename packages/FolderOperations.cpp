@@ -77,12 +77,6 @@ bool PathExists(const std::wstring& path)
     return GetFileAttributesW(WithoutTrailingBackslash(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool IsFolder(const std::wstring& path)
-{
-    DWORD attributes = GetFileAttributesW(WithoutTrailingBackslash(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 bool RenameDirectory(const std::wstring& from, const std::wstring& to)
 {
     return ShellFileOperation(FO_RENAME, from, &to);

@@ -1,8 +1,10 @@
 #pragma once
 // The folder operations of the package install: rename and delete through the
-// shell, and a copy that can be undone for the install that has no backup
-// folder of its own. None of them shows anything: the engine reports outcomes
-// in the window's status line and never in a box of its own or of the shell.
+// shell, the copy of a package into its folder, a copy that can be undone for
+// the install that has no backup folder of its own, and free names for the
+// install's work folders. None of them shows anything: the engine reports
+// outcomes in the window's status line and never in a box of its own or of the
+// shell.
 #include <windows.h>
 
 #include <string>
@@ -72,5 +74,3 @@ std::wstring UnusedPath(const std::wstring& path);
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
 // Whether anything (a file or a folder) exists at the path.
 bool PathExists(const std::wstring& path);
-// Whether the path names an existing folder.
-bool IsFolder(const std::wstring& path);
