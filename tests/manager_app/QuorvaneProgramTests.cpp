@@ -357,7 +357,8 @@ TEST(QuorvaneProgram, ClosingWhileAPackageIsDownloadedOrInstalledLeavesItWholeOr
             asked = GetTickCount();
             ASSERT_TRUE(ClickCloseBox(w.Dialog()));
         } else {
-            // The install job is queued right before "更新成功" is shown.
+            // The install job is queued right after "更新成功" is shown: the close
+            // may come before it begins, and must not drop it.
             ASSERT_TRUE(WaitForText(w, kStatus, L"更新成功", 60000));
             asked = GetTickCount();
             w.ClickControl(kCancel);
