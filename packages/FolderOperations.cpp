@@ -1,9 +1,14 @@
 #include "packages/FolderOperations.h"
 
+#include "packages/Folders.h"
 #include "packages/PackagesUpdater.h"
 
 #include <windows.h>
 #include <shellapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -33,11 +38,6 @@ std::wstring WithoutTrailingBackslash(std::wstring path)
     while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/') && path[path.size() - 2] != L':')
         path.pop_back();
     return path;
-}
-
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(WithoutTrailingBackslash(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // Calls `visit(name, isFolder)` for every entry of `folder` but "." and "..",
@@ -72,10 +72,9 @@ std::wstring JoinPath(const std::wstring& folder, const std::wstring& name)
     return folder + L"\\" + name;
 }
 
-bool IsFolder(const std::wstring& path)
+bool PathExists(const std::wstring& path)
 {
-    DWORD attributes = GetFileAttributesW(WithoutTrailingBackslash(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return GetFileAttributesW(WithoutTrailingBackslash(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool RenameDirectory(const std::wstring& from, const std::wstring& to)
@@ -88,31 +87,106 @@ bool DeleteDirectory(const std::wstring& path)
     return ShellFileOperation(FO_DELETE, path, nullptr);
 }
 
-bool CPackagesUpdater::CopyDirectory(const std::wstring& source, const std::wstring& target)
+namespace {
+
+// The files the local scan reads to find an installed package in its folder.
+bool IsDescriptionFile(const std::wstring& name)
+{
+    return _wcsicmp(name.c_str(), L"info.xml") == 0 || _wcsicmp(name.c_str(), L"template.xml") == 0;
+}
+
+// CopyDirectory's work. With `heldBack`, the description files at the top of
+// `source` are not copied but their names added to it.
+bool CopyTree(const std::wstring& source, const std::wstring& target, std::vector<std::wstring>* heldBack)
 {
     // Only the last folder of the target is made; when that fails, the copies
     // below fail.
-    if (!Exists(target))
+    if (!PathExists(target))
         CreateDirectoryW(WithoutTrailingBackslash(target).c_str(), nullptr);
     return ForEachEntry(source, [&](const std::wstring& name, bool isFolder) {
         std::wstring from = JoinPath(source, name);
         std::wstring to = JoinPath(target, name);
         if (isFolder)
-            return CopyDirectory(from, to);
+            return CopyTree(from, to, nullptr);
+        if (heldBack != nullptr && IsDescriptionFile(name)) {
+            heldBack->push_back(name);
+            return true;
+        }
         return CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE;
     });
 }
 
+// Whether two files hold the same bytes; false when either cannot be read.
+bool SameContent(const std::wstring& a, const std::wstring& b)
+{
+    struct Closer {
+        void operator()(FILE* file) const { std::fclose(file); }
+    };
+    std::unique_ptr<FILE, Closer> first(_wfopen(a.c_str(), L"rb"));
+    std::unique_ptr<FILE, Closer> second(_wfopen(b.c_str(), L"rb"));
+    if (!first || !second)
+        return false;
+    std::vector<char> one(65536), other(65536);
+    for (;;) {
+        size_t n = std::fread(one.data(), 1, one.size(), first.get());
+        size_t m = std::fread(other.data(), 1, other.size(), second.get());
+        if (n != m || std::memcmp(one.data(), other.data(), n) != 0)
+            return false;
+        if (n < one.size())
+            return std::ferror(first.get()) == 0 && std::ferror(second.get()) == 0;
+    }
+}
+
+} // namespace
+
+bool CPackagesUpdater::CopyDirectory(const std::wstring& source, const std::wstring& target)
+{
+    return CopyTree(source, target, nullptr);
+}
+
+bool CopyPackageFolder(const std::wstring& source, const std::wstring& target)
+{
+    std::vector<std::wstring> descriptions;
+    if (!CopyTree(source, target, &descriptions))
+        return false;
+    for (const std::wstring& name : descriptions) {
+        const std::wstring to = JoinPath(target, name);
+        const bool existed = PathExists(to);
+        if (!CopyFileW(JoinPath(source, name).c_str(), to.c_str(), FALSE)) {
+            // A half-written description must not be read as the package's.
+            if (!existed)
+                DeleteFileW(to.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+std::wstring UnusedPath(const std::wstring& path)
+{
+    if (!PathExists(path))
+        return path;
+    for (int n = 2; n <= 99; ++n) {
+        std::wstring candidate = path + std::to_wstring(n);
+        if (!PathExists(candidate))
+            return candidate;
+    }
+    return std::wstring();
+}
+
 CRestorableCopy::CRestorableCopy(std::wstring backupFolder) : m_backupFolder(std::move(backupFolder)) {}
 
-bool CRestorableCopy::SaveBeforeOverwrite(const std::wstring& target)
+bool CRestorableCopy::SaveBeforeOverwrite(const std::wstring& target, const std::wstring& relative)
 {
     if (!m_backupFolderMade) {
         if (!CreateDirectoryW(m_backupFolder.c_str(), nullptr))
             return false;
         m_backupFolderMade = true;
     }
-    std::wstring saved = JoinPath(m_backupFolder, std::to_wstring(m_replaced.size()));
+    const std::wstring saved = JoinPath(m_backupFolder, relative);
+    const size_t slash = relative.rfind(L'\\');
+    if (slash != std::wstring::npos)
+        CreateDirectoryPath(JoinPath(m_backupFolder, relative.substr(0, slash)));
     DWORD attributes = GetFileAttributesW(target.c_str());
     if (!CopyFileW(target.c_str(), saved.c_str(), TRUE))
         return false;
@@ -122,17 +196,23 @@ bool CRestorableCopy::SaveBeforeOverwrite(const std::wstring& target)
 
 bool CRestorableCopy::Copy(const std::wstring& source, const std::wstring& target)
 {
-    if (!Exists(target)) {
+    return CopyBelow(source, target, std::wstring());
+}
+
+bool CRestorableCopy::CopyBelow(const std::wstring& source, const std::wstring& target, const std::wstring& relative)
+{
+    if (!PathExists(target)) {
         if (CreateDirectoryW(WithoutTrailingBackslash(target).c_str(), nullptr))
             m_createdFolders.push_back(WithoutTrailingBackslash(target));
     }
     return ForEachEntry(source, [&](const std::wstring& name, bool isFolder) {
         std::wstring from = JoinPath(source, name);
         std::wstring to = JoinPath(target, name);
+        std::wstring below = relative.empty() ? name : relative + L"\\" + name;
         if (isFolder)
-            return Copy(from, to);
+            return CopyBelow(from, to, below);
         if (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            if (!SaveBeforeOverwrite(to))
+            if (!SaveBeforeOverwrite(to, below))
                 return false;
         } else {
             // Noted before the copy, so that a file the copy leaves half-written
@@ -148,12 +228,12 @@ bool CRestorableCopy::Restore()
     bool ok = true;
     for (auto it = m_replaced.rbegin(); it != m_replaced.rend(); ++it) {
         SetFileAttributesW(it->target.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (CopyFileW(it->saved.c_str(), it->target.c_str(), FALSE)) {
-            SetFileAttributesW(it->target.c_str(), it->attributes);
-        } else if (GetLastError() != ERROR_SHARING_VIOLATION) {
-            // A file that could not be written to was not changed either.
+        // A file that cannot be written to now may still hold its original: the
+        // copy that was to overwrite it failed the same way. Only its content
+        // tells; one held open by someone else may hold the new bytes.
+        if (!CopyFileW(it->saved.c_str(), it->target.c_str(), FALSE) && !SameContent(it->saved, it->target))
             ok = false;
-        }
+        SetFileAttributesW(it->target.c_str(), it->attributes);
     }
     for (auto it = m_createdFiles.rbegin(); it != m_createdFiles.rend(); ++it) {
         SetFileAttributesW(it->c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -34,8 +34,10 @@ int OnDownloadProgress(void* clientp, double dltotal, double dlnow, double ultot
 
 void CPackagesUpdater::DownLoadFileThread(CPackages* package)
 {
-    if (IsStopping())
+    if (IsStopping()) {
+        LeaveBatch(package, false);
         return;
+    }
     std::wstring name;
     std::wstring url;
     {
@@ -49,6 +51,7 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
     // and the unpack folder.
     m_archiveClaims.Acquire(name);
 
+    bool cut = false;
     curl_global_init(CURL_GLOBAL_ALL);
     CURL* curl = curl_easy_init();
     if (curl) {
@@ -73,6 +76,7 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
 
         if (archive) {
             CURLcode result = curl_easy_perform(curl);
+            cut = result == CURLE_ABORTED_BY_CALLBACK && IsStopping();
             if (result != CURLE_OK) {
                 const std::wstring error = AnsiToWide(std::string(curl_easy_strerror(result)));
                 DebugLog(theApp.m_hConsole, L"curl_easy_perform() failed: %s\n", error.c_str());
@@ -83,11 +87,13 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
     }
     curl_global_cleanup();
 
-    // Stopped during the transfer: no install, and no archive left behind.
-    if (IsStopping()) {
+    // Cut short at close: no install, and no archive left behind. A transfer
+    // that ended by itself, even while the program ends, goes on to its install.
+    if (cut) {
         if (IsUsableFileName(name))
             DeleteFileW(ArchivePath(name).c_str());
         m_archiveClaims.Release(name);
+        LeaveBatch(package, false);
         return;
     }
 
@@ -96,12 +102,27 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
     // the end of the downloads before the last install is queued, so that an
     // install that fails at once always shows its "更新失败" after it and is
     // never overwritten by it.
-    const bool lastOfBatch = DownloadQueue.GetWaitingCount() == 0;
-    if (lastOfBatch) {
-        Dialog->EnableInstallAndCancel();
-        Dialog->SetStatusText(L"更新成功");
-        SetInstallButton(Dialog, L"安装更新", false);
-    }
+    if (DownloadQueue.GetWaitingCount() == 0)
+        ShowEndOfDownloads();
 
     new async::CAsyncCall(&InstallQueue, this, &CPackagesUpdater::UnZipFileThread, package);
+}
+
+void CPackagesUpdater::ShowEndOfDownloads()
+{
+    Dialog->EnableInstallAndCancel();
+    // "更新成功" only when no package of the batch failed. An install may fail
+    // on the other worker while this runs: its failure is noted before it is
+    // shown, so a failure noted after the first look is seen by the second,
+    // and one noted after that is shown by its own job after this.
+    if (!BatchHasFailed()) {
+        Dialog->SetStatusText(L"更新成功");
+        ShowInstallCount(CountSelected());
+        if (!BatchHasFailed())
+            return;
+    }
+    Dialog->SetStatusText(L"更新失败");
+    // The failed packages keep their ticks and URLs and count again; those
+    // still on their way do not.
+    ShowInstallCount(CountSelected());
 }

@@ -60,7 +60,7 @@ std::wstring OutermostMissingFolder(const std::wstring& path)
 {
     std::wstring missing;
     std::wstring folder = WithoutTrailingBackslash(path);
-    while (!folder.empty() && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    while (!folder.empty() && !PathExists(folder)) {
         missing = folder;
         size_t slash = folder.rfind(L'\\');
         if (slash == std::wstring::npos)
@@ -91,20 +91,22 @@ void CPackagesUpdater::UnZipFileThread(CPackages* package)
     DebugLog(theApp.m_hConsole, L"UnZipFileThread %s: %s\n", record.name.c_str(), record.url.c_str());
 
     // Lets the next download of this name go ahead once this job is done with
-    // the archive and the unpack folder, whichever way it ends.
-    struct ClaimRelease {
-        CArchiveClaims& claims;
+    // the archive and the unpack folder, and takes the package out of the work
+    // in progress, whichever way the job ends.
+    struct JobEnd {
+        CPackagesUpdater& engine;
+        CPackages* package;
         const std::wstring& name;
-        ~ClaimRelease() { claims.Release(name); }
-    } release{m_archiveClaims, record.name};
+        ~JobEnd()
+        {
+            engine.m_archiveClaims.Release(name);
+            engine.LeaveBatch(package, false);
+        }
+    } end{*this, package, record.name};
 
-    // The program is ending: an install that has not begun leaves the package
-    // as it is; its archive goes.
-    if (IsStopping()) {
-        if (IsUsableFileName(record.name))
-            DeleteFileW(ArchivePath(record.name).c_str());
-        return;
-    }
+    // Even while the program ends, an install runs to its end: its archive is
+    // complete (a transfer cut short queues no install), and the work is local
+    // and bounded. Dropping it would lose a download the window reported.
 
     // A name that is no single file name is never used for a path: it fails as
     // an archive that is not there, and no file is touched.
@@ -116,8 +118,7 @@ void CPackagesUpdater::UnZipFileThread(CPackages* package)
         Log(L"UnZipFileThread: MD5 Authentication failed\n");
         DebugLog(theApp.m_hConsole, L"UnZipFileThread: Local MD5 %s\n", local.c_str());
         DebugLog(theApp.m_hConsole, L"UnZipFileThread: Server MD5 %s\n", record.checksum.c_str());
-        ShowInstallFailed();
-        RecountInstallButton();
+        FailInstall(package);
         if (usableName)
             DeleteFileW(archive.c_str());
         return;
@@ -128,13 +129,12 @@ void CPackagesUpdater::UnZipFileThread(CPackages* package)
     // an earlier failed unzip nor anything outside the package's top folder can
     // reach the install, and all of it can be removed afterwards.
     const std::wstring unzipFolder = UnzipFolder(record.name);
-    bool clean = GetFileAttributesW(unzipFolder.c_str()) == INVALID_FILE_ATTRIBUTES || DeleteDirectory(unzipFolder);
+    bool clean = !PathExists(unzipFolder) || DeleteDirectory(unzipFolder);
     if (!clean || !CUnzipper::Unzip(archive, unzipFolder, false)) {
         Log(L"UnZipFileThread: Unzip failed\n");
         LogPaths(archive, unzipFolder);
-        ShowInstallFailed();
-        RecountInstallButton();
-        if (GetFileAttributesW(unzipFolder.c_str()) != INVALID_FILE_ATTRIBUTES)
+        FailInstall(package);
+        if (PathExists(unzipFolder))
             DeleteDirectory(unzipFolder);
         DeleteFileW(archive.c_str());
         return;
@@ -174,69 +174,96 @@ void CPackagesUpdater::UnZipFileThread(CPackages* package)
 void CPackagesUpdater::InstallFolder(CPackages* package, const std::wstring& unpackFolder,
                                      const std::wstring& packageFolder, const std::wstring& backupFolder)
 {
-    // Whatever is in the package folder is set aside and put back on failure. A
-    // package whose folder does not exist yet has nothing to set aside: it is
-    // copied in, and what the failed copy made is removed again.
-    if (IsFolder(packageFolder))
+    // Whatever is at the package folder's place is set aside and put back on
+    // failure. A package whose folder does not exist yet has nothing to set
+    // aside: it is copied in, and what the failed copy made is removed again.
+    if (PathExists(packageFolder))
         InstallWithBackup(package, unpackFolder, packageFolder, backupFolder);
     else
-        InstallWithoutBackup(package, unpackFolder, packageFolder, backupFolder);
+        InstallWithoutBackup(package, unpackFolder, packageFolder);
 }
 
 void CPackagesUpdater::InstallWithBackup(CPackages* package, const std::wstring& unpackFolder,
-                                         const std::wstring& packageFolder, const std::wstring& backupFolder)
+                                         const std::wstring& packageFolder, const std::wstring& backupName)
 {
-    if (!RenameDirectory(packageFolder, backupFolder)) {
+    // A folder that already has the backup's name is never touched: it may be
+    // the only good copy of the package, left by an install whose rollback
+    // failed, or another package of that name. The content is set aside under
+    // the next free name instead, so that nothing left over blocks the install.
+    const std::wstring backupFolder = UnusedPath(backupName);
+    if (backupFolder.empty() || !RenameDirectory(packageFolder, backupFolder)) {
         Log(L"UnZipFileThread: RenameDirectory failed\n");
-        LogPaths(packageFolder, backupFolder);
-        ShowInstallFailed();
+        LogPaths(packageFolder, backupFolder.empty() ? backupName : backupFolder);
+        FailInstall(package);
         return;
     }
     Log(L"UnZipFileThread: RenameDirectory success\n");
-    if (CopyDirectory(unpackFolder, packageFolder)) {
+    if (CopyPackageFolder(unpackFolder, packageFolder)) {
         Log(L"UnZipFileThread: CopyDirectory success\n");
+        // Not looked at: a backup that stays beside the whole new folder
+        // stands in no later install's way.
         DeleteDirectory(backupFolder);
         MarkInstalled(package);
         return;
     }
     Log(L"UnZipFileThread: CopyDirectory failed\n");
     LogPaths(unpackFolder, packageFolder);
-    ShowInstallFailed();
-    DeleteDirectory(packageFolder);
-    RenameDirectory(backupFolder, packageFolder);
+    FailInstall(package);
+    RollBack(packageFolder, backupFolder);
+}
+
+void CPackagesUpdater::RollBack(const std::wstring& packageFolder, const std::wstring& backupFolder)
+{
+    // Until it is back in place the backup is the only good copy of the
+    // package: it is renamed back only once the package folder is gone (a
+    // rename onto a folder may merge into it), and is never deleted. What the
+    // failed copy left has no description file (CopyPackageFolder), so the
+    // next start does not take it for the new version either way.
+    if (!DeleteDirectory(packageFolder) && PathExists(packageFolder)) {
+        Log(L"UnZipFileThread: DeleteDirectory failed\n");
+        DebugLog(theApp.m_hConsole, L"UnZipFileThread: Path %s\n", packageFolder.c_str());
+    }
+    if (PathExists(packageFolder) || !RenameDirectory(backupFolder, packageFolder)) {
+        Log(L"UnZipFileThread: RenameDirectory failed\n");
+        LogPaths(backupFolder, packageFolder);
+    }
 }
 
 void CPackagesUpdater::InstallWithoutBackup(CPackages* package, const std::wstring& unpackFolder,
-                                            const std::wstring& packageFolder, const std::wstring& backupFolder)
+                                            const std::wstring& packageFolder)
 {
     // The folders above the package folder may be missing too (no plug-in of
     // that kind installed yet); they are made, and removed again on failure.
-    const std::wstring missing = OutermostMissingFolder(packageFolder);
+    // Nothing else is ever removed: only what this install made.
+    const std::wstring made = OutermostMissingFolder(packageFolder);
     size_t slash = packageFolder.rfind(L'\\');
     if (slash != std::wstring::npos)
         CreateDirectoryPath(packageFolder.substr(0, slash));
-    if (CopyDirectory(unpackFolder, packageFolder)) {
+    if (CopyPackageFolder(unpackFolder, packageFolder)) {
         Log(L"UnZipFileThread: CopyDirectory success\n");
-        DeleteDirectory(backupFolder);
         MarkInstalled(package);
         return;
     }
     Log(L"UnZipFileThread: CopyDirectory failed\n");
     LogPaths(unpackFolder, packageFolder);
-    ShowInstallFailed();
-    DeleteDirectory(missing.empty() ? packageFolder : missing);
+    FailInstall(package);
+    if (!made.empty() && !DeleteDirectory(made) && PathExists(made)) {
+        Log(L"UnZipFileThread: DeleteDirectory failed\n");
+        DebugLog(theApp.m_hConsole, L"UnZipFileThread: Path %s\n", made.c_str());
+    }
 }
 
 void CPackagesUpdater::InstallTool(CPackages* package, const std::wstring& unpackFolder, const std::wstring& toolFolder,
-                                   const std::wstring& replacedFolder)
+                                   const std::wstring& replacedName)
 {
     // The tool is copied over the program folder, which has no backup folder of
     // its own: the files the copy overwrites are saved first and put back when
-    // the copy fails, so the folder never holds a mix of old and new files.
-    if (GetFileAttributesW(replacedFolder.c_str()) != INVALID_FILE_ATTRIBUTES)
-        DeleteDirectory(replacedFolder);
+    // the copy fails, so the folder never holds a mix of old and new files. A
+    // saved folder left by an earlier run may hold the only originals of its
+    // files: it is kept as it is, and this install saves under the next free name.
+    const std::wstring replacedFolder = UnusedPath(replacedName);
     CRestorableCopy copy(replacedFolder);
-    if (copy.Copy(unpackFolder, toolFolder)) {
+    if (!replacedFolder.empty() && copy.Copy(unpackFolder, toolFolder)) {
         Log(L"UnZipFileThread: CopyDirectory success\n");
         copy.Discard();
         MarkInstalled(package);
@@ -244,9 +271,15 @@ void CPackagesUpdater::InstallTool(CPackages* package, const std::wstring& unpac
     }
     Log(L"UnZipFileThread: CopyDirectory failed\n");
     LogPaths(unpackFolder, toolFolder);
-    ShowInstallFailed();
-    copy.Restore();
-    copy.Discard();
+    FailInstall(package);
+    if (copy.Restore()) {
+        copy.Discard();
+        return;
+    }
+    // The saved originals stay until someone puts them back: the saved folder
+    // copied over the program folder does.
+    Log(L"UnZipFileThread: Restore failed\n");
+    LogPaths(replacedFolder, toolFolder);
 }
 
 void CPackagesUpdater::MarkInstalled(CPackages* package)
@@ -256,15 +289,24 @@ void CPackagesUpdater::MarkInstalled(CPackages* package)
     package->m_state = PackageState::Installed;
 }
 
-void CPackagesUpdater::ShowInstallFailed()
+void CPackagesUpdater::FailInstall(CPackages* package)
 {
+    // Out of the work in progress first, so that the recount counts it: it
+    // keeps its tick and its URL, and the install command would take it again.
+    LeaveBatch(package, true);
     Dialog->SetStatusText(L"更新失败");
+    RecountInstallButton();
 }
 
 void CPackagesUpdater::RecountInstallButton()
 {
     int count = CountSelected();
     DebugLog(theApp.m_hConsole, L"nCount : %d\n", count);
+    ShowInstallCount(count);
+}
+
+void CPackagesUpdater::ShowInstallCount(int count)
+{
     if (count > 0) {
         wchar_t caption[64];
         swprintf(caption, 64, L"安装%d个更新", count);

@@ -2,6 +2,7 @@
 
 #include "packages/Folders.h"
 
+#include <cwchar>
 #include <cwctype>
 
 std::wstring TempFolder()
@@ -25,6 +26,9 @@ std::wstring ReplacedFilesFolder(const std::wstring& name)
 }
 
 namespace {
+
+// The longest name one folder entry can have.
+constexpr size_t kMaxFileNameLength = 255;
 
 bool IsDeviceName(const std::wstring& name)
 {
@@ -50,9 +54,17 @@ bool IsDeviceName(const std::wstring& name)
 
 bool IsUsableFileName(const std::wstring& name)
 {
-    if (name.empty() || name == L"." || name == L"..")
+    if (name.empty() || name.size() > kMaxFileNameLength)
         return false;
-    if (name.find_first_of(L"\\/:") != std::wstring::npos)
+    // Windows drops a trailing dot or blank from a name, so "foo." would be
+    // "foo": another package's files. This refuses "." and ".." too.
+    if (name.back() == L'.' || name.back() == L' ')
         return false;
+    // Separators, the stream colon, the wildcards and quotes, and control
+    // characters (the zero among them) never belong to one file name.
+    for (wchar_t c : name) {
+        if (c < 0x20 || std::wcschr(L"\\/:*?\"<>|", c) != nullptr)
+            return false;
+    }
     return !IsDeviceName(name);
 }

@@ -17,8 +17,10 @@ std::wstring UnzipFolder(const std::wstring& name);
 // folder's files it overwrites, put back when the copy fails.
 std::wstring ReplacedFilesFolder(const std::wstring& name);
 
-// Whether a package name can serve as one file or folder name inside the temp
-// folder: not empty, not "." or "..", no "\", "/" or ":", and not one of the
-// device names (CON, NUL, COM1, ...), which would open a device instead of a
-// file whatever extension follows them.
+// Whether a package name is one valid Windows file name, usable as one file or
+// folder name inside the temp folder and the package folders: not empty, at
+// most 255 characters, not ending in "." or " " (Windows would drop them, so
+// "foo." would name "foo"), none of \ / : * ? " < > | or a control character,
+// and not one of the device names (CON, NUL, COM1, ...), which would open a
+// device instead of a file whatever extension follows them.
 bool IsUsableFileName(const std::wstring& name);

@@ -17,6 +17,7 @@
 #include "packages/PackageList.h"
 #include "packages/PackagePaths.h"
 
+#include <algorithm>
 #include <vector>
 
 CPackagesUpdater::CPackagesUpdater(IUpdateWindow* dialog)
@@ -50,7 +51,7 @@ int CPackagesUpdater::CountSelected()
     CPackageList::Lock hold(packages);
     int count = 0;
     for (const CPackages* record : packages.Items()) {
-        if (!record->m_url.empty() && record->m_selected)
+        if (!record->m_url.empty() && record->m_selected && !InBatch(record))
             ++count;
     }
     return count;
@@ -64,13 +65,38 @@ void CPackagesUpdater::InstallSelected()
     {
         CPackageList& packages = Dialog->Packages();
         CPackageList::Lock hold(packages);
+        if (m_inBatch.empty())
+            m_failedInBatch.clear();
         for (CPackages* record : packages.Items()) {
-            if (record->m_selected && !record->m_url.empty())
+            if (record->m_selected && !record->m_url.empty() && !InBatch(record)) {
                 selected.push_back(record);
+                m_inBatch.push_back(record);
+                m_failedInBatch.erase(std::remove(m_failedInBatch.begin(), m_failedInBatch.end(), record),
+                                      m_failedInBatch.end());
+            }
         }
     }
     for (CPackages* record : selected)
         new async::CAsyncCall(&DownloadQueue, this, &CPackagesUpdater::DownLoadFileThread, record);
+}
+
+void CPackagesUpdater::LeaveBatch(CPackages* package, bool failed)
+{
+    CPackageList::Lock hold(Dialog->Packages());
+    m_inBatch.erase(std::remove(m_inBatch.begin(), m_inBatch.end(), package), m_inBatch.end());
+    if (failed && std::find(m_failedInBatch.begin(), m_failedInBatch.end(), package) == m_failedInBatch.end())
+        m_failedInBatch.push_back(package);
+}
+
+bool CPackagesUpdater::InBatch(const CPackages* package) const
+{
+    return std::find(m_inBatch.begin(), m_inBatch.end(), package) != m_inBatch.end();
+}
+
+bool CPackagesUpdater::BatchHasFailed()
+{
+    CPackageList::Lock hold(Dialog->Packages());
+    return !m_failedInBatch.empty();
 }
 
 void SetInstallButton(IUpdateWindow* dialog, const std::wstring& caption, bool enable)

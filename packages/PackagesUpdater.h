@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TiXmlDocument;
 
@@ -31,10 +32,12 @@ public:
     // --- called by the window, on the UI thread ---------------------------
     // Queues the catalogue fetch, creates the temp folder, writes Pivotine there.
     void Start();
-    // Selected packages that have something to download (also called by the
-    // install job after a failed install).
+    // Selected packages that have something to download and are not on their
+    // way already: what InstallSelected would queue (also called by the jobs
+    // after a failed install and at the end of the downloads).
     int CountSelected();
-    // Queues one download per selected package with a URL, in list order.
+    // Queues one download per selected package with a URL, in list order,
+    // but for those whose download or install is still under way.
     void InstallSelected();
     // At close: starts Pivotine when a newer Quorvane was downloaded and its MD5
     // matches the catalogue.
@@ -45,11 +48,13 @@ public:
     void WaitUntilIdle();
 
     // --- the end of the program, on the UI thread --------------------------
-    // From now on no job begins its work: a job that has not started yet ends
-    // at once, a transfer under way is cut short at its next progress report
-    // (libcurl reports at least once a second) and its partial file removed,
-    // and a running install goes on to its end. Nothing that is cut short or
-    // left out changes an installed package.
+    // From now on no transfer is made: a download that has not started yet
+    // ends at once, a transfer under way is cut short at its next progress
+    // report (libcurl reports at least once a second) and its partial file
+    // removed, with no install queued. Every install of a complete download,
+    // running or still queued, goes on to its end: that is bounded local work,
+    // and the window has already reported the download. Nothing that is cut
+    // short or left out changes an installed package.
     void Stop();
     bool IsStopping() const { return m_stopping.load(); }
     // Waits until both queues are idle while handling this thread's messages,
@@ -97,19 +102,38 @@ private:
     void InstallFolder(CPackages* package, const std::wstring& unpackFolder, const std::wstring& packageFolder,
                        const std::wstring& backupFolder);
     void InstallWithBackup(CPackages* package, const std::wstring& unpackFolder, const std::wstring& packageFolder,
-                           const std::wstring& backupFolder);
+                           const std::wstring& backupName);
+    void RollBack(const std::wstring& packageFolder, const std::wstring& backupFolder);
     void InstallWithoutBackup(CPackages* package, const std::wstring& unpackFolder,
-                              const std::wstring& packageFolder, const std::wstring& backupFolder);
+                              const std::wstring& packageFolder);
     void InstallTool(CPackages* package, const std::wstring& unpackFolder, const std::wstring& toolFolder,
-                     const std::wstring& replacedFolder);
+                     const std::wstring& replacedName);
     void MarkInstalled(CPackages* package);
-    void ShowInstallFailed();
+    // "更新失败" and the install button recounted, the package noted as failed.
+    void FailInstall(CPackages* package);
     void RecountInstallButton();
+    void ShowInstallCount(int count);
+    // The window at the end of the downloads of a batch (download worker).
+    void ShowEndOfDownloads();
+
+    // The work in progress: the packages that InstallSelected queued and whose
+    // download or install has not ended yet. They are not counted and not
+    // queued again while they are on their way (their URL goes only once they
+    // are installed). A package leaves when its job ends; `failed` notes it as
+    // failed in the current batch.
+    void LeaveBatch(CPackages* package, bool failed);
+    bool InBatch(const CPackages* package) const;
+    bool BatchHasFailed();
 
     // Keeps the download and the install of one package name off the archive
     // and unpack folder that another package of the same name is using.
     CArchiveClaims m_archiveClaims;
     std::atomic<bool> m_stopping{false};
+    // Under the package list's lock. A batch begins when InstallSelected finds
+    // no work in progress, and its failures are forgotten then; a package that
+    // is queued again is no longer counted as failed.
+    std::vector<CPackages*> m_inBatch;
+    std::vector<CPackages*> m_failedInBatch;
 };
 
 // Sets the install button's enabled state, then its caption.

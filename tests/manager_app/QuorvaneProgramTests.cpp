@@ -357,7 +357,8 @@ TEST(QuorvaneProgram, ClosingWhileAPackageIsDownloadedOrInstalledLeavesItWholeOr
             asked = GetTickCount();
             ASSERT_TRUE(ClickCloseBox(w.Dialog()));
         } else {
-            // The install job is queued right before "更新成功" is shown.
+            // The install job is queued right after "更新成功" is shown: the close
+            // may come before it begins, and must not drop it.
             ASSERT_TRUE(WaitForText(w, kStatus, L"更新成功", 60000));
             asked = GetTickCount();
             w.ClickControl(kCancel);
@@ -369,6 +370,9 @@ TEST(QuorvaneProgram, ClosingWhileAPackageIsDownloadedOrInstalledLeavesItWholeOr
         const bool asBefore = after == before;
         const bool whole = after == Installed(entries);
         EXPECT_TRUE(asBefore || whole) << after.size() << " files";
+        if (!duringDownload) {
+            EXPECT_TRUE(whole) << "a complete download is installed, whenever the close comes";
+        }
         EXPECT_FALSE(FolderExists(ide.Program() + L"plugins\\android\\big_bak"));
         if (duringDownload) {
             EXPECT_TRUE(asBefore);
@@ -378,6 +382,61 @@ TEST(QuorvaneProgram, ClosingWhileAPackageIsDownloadedOrInstalledLeavesItWholeOr
         std::printf("closing %s: the package is %s; the program ended %lu ms after the request\n",
                     duringDownload ? "during the download" : "after the download", whole ? "installed" : "as before",
                     static_cast<unsigned long>(took));
+    }
+}
+
+// The cancel button is the natural next step once "更新成功" is shown, but the
+// installs may still wait in their queue then: a big one runs, two more wait
+// behind it. Closing cuts no install: all three end installed, byte for byte.
+TEST(QuorvaneProgram, ClosingRightAfterUpdateSucceededInstallsEveryDownloadedPackage)
+{
+    // Small to download, long to install: 64 MiB that compress to almost nothing.
+    std::vector<ZipEntrySpec> bigEntries = {Entry("big/info.xml", InfoXml("2.0.0", "大插件"))};
+    for (int i = 0; i < 64; ++i)
+        bigEntries.push_back(Entry("big/data/part" + std::to_string(i) + ".bin", std::string(64 * 1024, 'a' + i % 26),
+                                   "deflated", 16));
+    const std::vector<ZipEntrySpec> alphaEntries = {Entry("alpha/info.xml", InfoXml("1.0.0", "甲插件")),
+                                                    Entry("alpha/libs/alpha.jar", RandomBytes(200000, 21), "stored")};
+    const std::vector<ZipEntrySpec> betaEntries = {Entry("beta/info.xml", InfoXml("1.0.0", "乙插件")),
+                                                   Entry("beta/libs/beta.jar", RandomBytes(200000, 22), "stored")};
+    IdeFolder ide;
+    ASSERT_TRUE(ide.CopyProgram(BinFolder() + L"Quorvane.exe"));
+    ServedFolder served;
+    ServedFolder::Archive big = served.AddArchive("big.zip", bigEntries);
+    ServedFolder::Archive alpha = served.AddArchive("alpha.zip", alphaEntries);
+    ServedFolder::Archive beta = served.AddArchive("beta.zip", betaEntries);
+    served.AddFile("updateinfo.xml", CatalogueXml({{"androidplugins",
+                                                    {{"big", "大插件", "2.0.0", big.md5, big.url},
+                                                     {"alpha", "甲插件", "1.0.0", alpha.md5, alpha.url},
+                                                     {"beta", "乙插件", "1.0.0", beta.md5, beta.url}}}}));
+
+    QuorvaneRun run;
+    ASSERT_TRUE(run.Start(ide, served.UrlOf("updateinfo.xml")));
+    const QuorvaneWindow& w = run.window;
+    ASSERT_TRUE(WaitUntil([&] { return w.FindRow(L"beta") != nullptr && w.Enabled(kShowNew); }, 30000));
+    for (const wchar_t* name : {L"big", L"alpha", L"beta"})
+        ASSERT_TRUE(w.ClickCheckBox(w.FindRow(name)));
+    ASSERT_TRUE(WaitForText(w, kInstall, L"安装3个更新"));
+    w.ClickControl(kInstall);
+
+    ASSERT_TRUE(WaitUntil([&] { return w.Text(kStatus) == L"更新成功" && w.Enabled(kCancel); }, 60000, 2));
+    const std::wstring plugins = ide.Program() + L"plugins\\android\\";
+    // The moment the test is about: the big install runs, the other two wait.
+    ASSERT_TRUE(FolderExists(ide.Program() + L"temp\\big.unzip")) << "the big install ended too soon";
+    ASSERT_FALSE(FolderExists(plugins + L"alpha"));
+    ASSERT_TRUE(FileExists(ide.Program() + L"temp\\alpha.zip"));
+    const DWORD asked = GetTickCount();
+    w.ClickControl(kCancel);
+    EXPECT_EQ(run.EndsWithin(60000), 0);
+    std::printf("closing with installs queued: the program ended %lu ms after the request\n",
+                static_cast<unsigned long>(GetTickCount() - asked));
+
+    EXPECT_EQ(IdeFolder::Files(plugins + L"big\\"), Installed(bigEntries));
+    EXPECT_EQ(IdeFolder::Files(plugins + L"alpha\\"), Installed(alphaEntries));
+    EXPECT_EQ(IdeFolder::Files(plugins + L"beta\\"), Installed(betaEntries));
+    for (const char* name : {"big", "alpha", "beta"}) {
+        EXPECT_FALSE(FileExists(ide.Program() + L"temp\\" + Wide(name) + L".zip")) << name;
+        EXPECT_FALSE(FolderExists(ide.Program() + L"temp\\" + Wide(name) + L".unzip")) << name;
     }
 }
 

@@ -277,7 +277,52 @@ std::map<std::wstring, std::string> TreeSnapshot(const std::wstring& folder, con
     return out;
 }
 
+std::map<std::wstring, std::string> InstalledSnapshot(const std::vector<ZipEntrySpec>& entries)
+{
+    TempDir dir(L"installed");
+    for (const ZipEntrySpec& e : entries) {
+        std::wstring name = Widen(e.name.substr(e.name.find('/') + 1));
+        std::replace(name.begin(), name.end(), L'/', L'\\');
+        while (!name.empty() && name.back() == L'\\')
+            name.pop_back();
+        if (name.empty())
+            continue;
+        const std::wstring path = dir / name;
+        if (e.name.back() == '/') {
+            MakeFolders(path);
+            continue;
+        }
+        MakeFolders(path.substr(0, path.rfind(L'\\')));
+        std::string data;
+        for (long long i = 0; i < std::max(e.repeat, 1LL); ++i)
+            data += e.data;
+        WriteFileBytes(path, data);
+    }
+    return TreeSnapshot(dir.Path());
+}
+
+bool HeldFile::Hold(const std::wstring& path)
+{
+    Release();
+    m_handle = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    return Held();
+}
+
+void HeldFile::Release()
+{
+    if (m_handle != INVALID_HANDLE_VALUE)
+        CloseHandle(m_handle);
+    m_handle = INVALID_HANDLE_VALUE;
+}
+
 std::vector<std::wstring> FolderEntries(const std::wstring& folder)
+{
+    std::vector<std::wstring> names = ListedEntries(folder);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::wstring> ListedEntries(const std::wstring& folder)
 {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW data;
@@ -293,7 +338,6 @@ std::vector<std::wstring> FolderEntries(const std::wstring& folder)
             names.push_back(name);
     } while (FindNextFileW(find, &data));
     FindClose(find);
-    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -65,6 +65,28 @@ private:
     HANDLE m_open;
 };
 
+// Keeps a file in use as another program can: opened with no sharing, so that
+// no one else may read, write or delete it, until Release or the end of scope.
+class HeldFile {
+public:
+    HeldFile() = default;
+    explicit HeldFile(const std::wstring& path) { Hold(path); }
+    ~HeldFile() { Release(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    // False when the file cannot be opened.
+    bool Hold(const std::wstring& path);
+    void Release();
+    bool Held() const { return m_handle != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+};
+
+// The entries of a folder in the order the file system lists them (the order
+// in which the install's copies walk it), names only.
+std::vector<std::wstring> ListedEntries(const std::wstring& folder);
+
 // The operations called from one thread, in order.
 std::vector<TestUpdateWindow::Operation> OperationsFrom(const std::vector<TestUpdateWindow::Operation>& ops,
                                                         DWORD thread);
@@ -102,6 +124,9 @@ ServedArchive ServeArchive(const std::string& prefix, const std::string& fileNam
 // (relative, "\" separated) are left out.
 std::map<std::wstring, std::string> TreeSnapshot(const std::wstring& folder,
                                                  const std::vector<std::wstring>& excluded = {});
+// What an archive with one top folder installs, as TreeSnapshot shows the
+// package folder: the entries below the top folder.
+std::map<std::wstring, std::string> InstalledSnapshot(const std::vector<ZipEntrySpec>& entries);
 // The entries of a folder, "" for a missing one; names only, sorted.
 std::vector<std::wstring> FolderEntries(const std::wstring& folder);
 

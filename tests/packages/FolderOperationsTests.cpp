@@ -77,20 +77,6 @@ void Write(const std::wstring& path, const std::string& bytes)
     ASSERT_TRUE(WriteFileBytes(path, bytes));
 }
 
-// A handle that keeps a file in use: no other opener may read or write it.
-class InUse {
-public:
-    explicit InUse(const std::wstring& path)
-        : m_handle(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr))
-    {
-        EXPECT_NE(m_handle, INVALID_HANDLE_VALUE);
-    }
-    ~InUse() { CloseHandle(m_handle); }
-
-private:
-    HANDLE m_handle;
-};
-
 TEST(FolderOperations, TheShellAsksNothingAndShowsNoErrorBox)
 {
     TempDir dir(L"flags");
@@ -167,7 +153,8 @@ TEST(CopyDirectory, CopiesATreeOverAnother)
     EXPECT_FALSE(CPackagesUpdater::CopyDirectory(dir / L"missing", dir / L"other")) << "no source";
 
     Write(dir / L"busy\\a.txt", "busy");
-    InUse busy(dir / L"busy\\a.txt");
+    HeldFile busy(dir / L"busy\\a.txt");
+    ASSERT_TRUE(busy.Held());
     EXPECT_FALSE(CPackagesUpdater::CopyDirectory(dir / L"src", dir / L"busy")) << "a file in use stops the copy";
 }
 
@@ -187,7 +174,8 @@ TEST(RestorableCopy, PutsBackWhatAFailedCopyChanged)
     SetFileAttributesW((dir / L"dst\\file2.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     const auto before = TreeSnapshot(dir / L"dst");
     {
-        InUse locked(dir / L"dst\\locked.dll");
+        HeldFile locked(dir / L"dst\\locked.dll");
+        ASSERT_TRUE(locked.Held());
         CRestorableCopy copy(dir / L"saved");
         EXPECT_FALSE(copy.Copy(dir / L"src", dir / L"dst"));
         EXPECT_TRUE(copy.Restore());
@@ -207,6 +195,75 @@ TEST(RestorableCopy, PutsBackWhatAFailedCopyChanged)
     EXPECT_EQ(ReadFileBytes(dir / L"dst\\newsub\\n.txt"), "new folder");
     EXPECT_EQ(ReadFileBytes(dir / L"dst\\other.txt"), "untouched");
     EXPECT_FALSE(FolderExists(dir / L"saved"));
+}
+
+} // namespace
+
+namespace {
+
+// The description files go in last, so a copy that fails on any other file
+// leaves none in the target; a successful copy has everything.
+TEST(CopyPackageFolder, CopiesTheDescriptionLast)
+{
+    for (const wchar_t* description : {L"info.xml", L"template.xml", L"Info.XML"}) {
+        SCOPED_TRACE(Narrow(description));
+        TempDir dir(L"package");
+        Write(dir / (std::wstring(L"src\\") + description), "<description/>");
+        // Names on both sides of the description's, however the folder lists them.
+        for (const wchar_t* name : {L"a.txt", L"h.txt", L"j.txt", L"u.txt", L"zz.txt"})
+            Write(dir / (std::wstring(L"src\\") + name), "file");
+        Write(dir / L"src\\sub\\info.xml", "not the package's description");
+        {
+            HeldFile busy(dir / L"src\\zz.txt");
+            ASSERT_TRUE(busy.Held());
+            EXPECT_FALSE(CopyPackageFolder(dir / L"src", dir / L"dst"));
+        }
+        EXPECT_FALSE(FileExists(dir / (std::wstring(L"dst\\") + description)));
+        EXPECT_TRUE(CopyPackageFolder(dir / L"src", dir / L"dst"));
+        EXPECT_EQ(TreeSnapshot(dir / L"dst"), TreeSnapshot(dir / L"src"));
+    }
+}
+
+TEST(UnusedPath, GivesTheFirstFreeName)
+{
+    TempDir dir(L"unused");
+    EXPECT_EQ(UnusedPath(dir / L"x_bak"), dir / L"x_bak");
+    MakeFolders(dir / L"x_bak");
+    EXPECT_EQ(UnusedPath(dir / L"x_bak"), dir / L"x_bak2");
+    Write(dir / L"x_bak2", "a file takes the name too");
+    EXPECT_EQ(UnusedPath(dir / L"x_bak"), dir / L"x_bak3");
+    for (int n = 3; n <= 99; ++n)
+        MakeFolders(dir / (L"x_bak" + std::to_wstring(n)));
+    EXPECT_EQ(UnusedPath(dir / L"x_bak"), L"") << "none free";
+}
+
+// An original that cannot go back (its file is held by another program after
+// the copy overwrote it) makes Restore fail; the saved copies stay, laid out as
+// in the target, so that copying them over the target puts everything back.
+TEST(RestorableCopy, KeepsTheSavedOriginalsWhenOneCannotGoBack)
+{
+    TempDir dir(L"unrestorable");
+    Write(dir / L"src\\a.txt", "new a");
+    Write(dir / L"src\\sub\\b.txt", "new b");
+    Write(dir / L"src\\z.txt", "new z");
+    Write(dir / L"dst\\a.txt", "old a");
+    Write(dir / L"dst\\sub\\b.txt", "old b");
+    Write(dir / L"dst\\z.txt", "old z");
+    const auto before = TreeSnapshot(dir / L"dst");
+
+    CRestorableCopy copy(dir / L"saved");
+    ASSERT_TRUE(copy.Copy(dir / L"src", dir / L"dst"));
+    {
+        HeldFile held(dir / L"dst\\sub\\b.txt");
+        ASSERT_TRUE(held.Held());
+        EXPECT_FALSE(copy.Restore());
+    }
+    EXPECT_EQ(ReadFileBytes(dir / L"dst\\sub\\b.txt"), "new b") << "it did not go back";
+    EXPECT_EQ(ReadFileBytes(dir / L"saved\\a.txt"), "old a");
+    EXPECT_EQ(ReadFileBytes(dir / L"saved\\sub\\b.txt"), "old b");
+    EXPECT_EQ(ReadFileBytes(dir / L"saved\\z.txt"), "old z");
+    EXPECT_TRUE(CPackagesUpdater::CopyDirectory(dir / L"saved", dir / L"dst"));
+    EXPECT_EQ(TreeSnapshot(dir / L"dst"), before);
 }
 
 } // namespace

@@ -221,6 +221,15 @@ PROGRAM_FOLDER_TEST(PackageDownload, FailedTransfersStillQueueTheirInstall)
         {"empty name", L"", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
         {"device name", L"CON", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
         {"device name with an extension", L"nul.txt", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
+        // Windows drops a trailing dot or blank: "foo." would be "foo".
+        {"name with a trailing dot", L"foo.", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
+        {"name with a trailing blank", L"foo ", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
+        {"wildcard *", L"*", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
+        {"wildcard ?", L"a?b", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
+        {"name with <", L"a<b", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
+        {"name with |", L"a|b", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
+        {"name with a control character", L"a\tb", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
+        {"name with a quote", L"a\"b", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
     };
     for (const FailedDownload& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,6 +258,7 @@ PROGRAM_FOLDER_TEST(PackageDownload, FailedTransfersStillQueueTheirInstall)
         }
         EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>()) << "nothing left in the temp folder";
         EXPECT_EQ(FolderEntries(M()), std::vector<std::wstring>({L"Quorvane.exe", L"temp"}));
+        EXPECT_EQ(FolderEntries(GetParentDir()), std::vector<std::wstring>({L"Quorvane"}));
         const std::vector<std::wstring> statuses = StatusTexts(e.Window().Operations());
         EXPECT_EQ(statuses.front(), L"正在更新" + c.name + L"...");
         EXPECT_NE(std::find(statuses.begin(), statuses.end(), L"更新成功"), statuses.end());
@@ -334,6 +344,58 @@ PROGRAM_FOLDER_TEST(PackageDownload, TwoPackagesOfOneNameNeverShareTheArchiveAtO
     for (const RecordCopy& r : e.Records())
         EXPECT_EQ(r.state, PackageState::Installed) << Narrow(r.name);
     EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+}
+
+// Package alpha's install fails while beta still downloads. The end of the
+// downloads then keeps the failure in the status line, and the install button
+// counts alpha, which is still ticked and has its URL, but not beta, which is
+// on its way (and installed afterwards).
+PROGRAM_FOLDER_TEST(PackageDownload, AFailureBeforeTheEndOfTheDownloadsStaysShownAndCounted)
+{
+    const std::string prefix = UniquePrefix();
+    ServedArchive alpha = ServeArchive(prefix, "alpha.zip", PluginArchive("alpha", "alpha"));
+    ServedArchive beta = ServeArchive(prefix, "beta.zip", PluginArchive("beta", "beta"));
+    // About a second and a half for beta's transfer.
+    ScriptedReply slow;
+    slow.path = prefix + "/beta.zip";
+    slow.body = ReadFileBytes(beta.path);
+    slow.mode = "slow";
+    slow.piece = static_cast<int>(slow.body.size() / 10 + 1);
+    slow.delay = 0.15;
+    Script(slow);
+
+    EngineUnderTest e;
+    AddOffered(e, L"alpha", alpha)->m_checksum = L"0123456789ABCDEF0123456789ABCDEF";
+    AddOffered(e, L"beta", beta);
+    e.InstallSelectedOnUiThread();
+    e.WaitIdle();
+
+    const std::vector<TestUpdateWindow::Operation> ops = e.Window().Operations();
+    const DWORD downloadWorker = ThreadThatShowed(ops, L"正在更新");
+    size_t failed = ops.size();
+    size_t end = ops.size();
+    for (size_t i = 0; i < ops.size(); ++i) {
+        if (ops[i].name == L"status" && ops[i].text == L"更新失败" && ops[i].callerThread != downloadWorker &&
+            failed == ops.size())
+            failed = i;
+        if (ops[i].name == L"installAndCancel")
+            end = i;
+    }
+    ASSERT_LT(failed, end) << "alpha failed before the downloads ended";
+    EXPECT_EQ(StatusTexts(OperationsFrom(ops, downloadWorker)),
+              (std::vector<std::wstring>{L"正在更新alpha...", L"正在更新beta...", L"更新失败"}))
+        << "no \"更新成功\" at the end of a batch with a failure";
+    TestUpdateWindow::Controls shown = e.Window().Shown();
+    EXPECT_EQ(shown.status, L"更新失败");
+    EXPECT_EQ(shown.installCaption, L"安装1个更新");
+    EXPECT_TRUE(shown.installEnabled);
+    EXPECT_TRUE(shown.cancelEnabled);
+    const std::vector<RecordCopy> records = e.Records();
+    EXPECT_EQ(records.at(0).state, PackageState::NotInstalled);
+    EXPECT_EQ(records.at(0).url, alpha.url);
+    EXPECT_TRUE(records.at(0).selected);
+    EXPECT_EQ(records.at(1).state, PackageState::Installed);
+    EXPECT_EQ(e.CountSelectedOnUiThread(), 1) << "what the button shows is what the install command takes";
 }
 
 } // namespace

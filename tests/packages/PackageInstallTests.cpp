@@ -5,6 +5,7 @@
 #include "EngineTestSupport.h"
 
 #include "packages/Folders.h"
+#include "packages/LocalScan.h"
 #include "packages/TextConversion.h"
 
 #include "TempDir.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 using namespace testsupport;
 
@@ -153,7 +155,7 @@ std::vector<std::wstring> ExpectedLog(const Branch& b, Kind kind, const std::wst
         if (kind == Kind::FolderInUse) {
             log.insert(log.end(), {L"UnZipFileThread: RenameDirectory failed",
                                    L"UnZipFileThread: PathFrom " + b.packageFolder,
-                                   L"UnZipFileThread: PathTo " + b.backupFolder});
+                                   L"UnZipFileThread: PathTo " + b.backupFolder, L"nCount : 1"});
         } else {
             log.push_back(L"UnZipFileThread: RenameDirectory success");
         }
@@ -161,7 +163,7 @@ std::vector<std::wstring> ExpectedLog(const Branch& b, Kind kind, const std::wst
     if (kind != Kind::FolderInUse) {
         if (copyFails)
             log.insert(log.end(), {L"UnZipFileThread: CopyDirectory failed", L"UnZipFileThread: PathFrom " + unpack,
-                                   L"UnZipFileThread: PathTo " + target});
+                                   L"UnZipFileThread: PathTo " + target, L"nCount : 1"});
         else
             log.push_back(L"UnZipFileThread: CopyDirectory success");
     }
@@ -241,16 +243,18 @@ void RunCase(const Branch& b, Kind kind)
     EXPECT_EQ(installOps[0].name, L"status");
     EXPECT_EQ(installOps[0].text, L"更新失败");
     EXPECT_EQ(e.Window().Shown().status, L"更新失败");
+    // Every failure recounts the button: the package keeps its tick and URL.
+    ASSERT_GE(installOps.size(), 3u);
+    EXPECT_EQ(installOps[1].name, L"installEnabled");
+    EXPECT_TRUE(installOps[1].flag);
+    EXPECT_EQ(installOps[2].name, L"installCaption");
+    EXPECT_EQ(installOps[2].text, L"安装1个更新");
     if (kind == Kind::LowerCaseChecksum || kind == Kind::OtherChecksum || kind == Kind::BadCrc) {
-        ASSERT_EQ(installOps.size(), 3u) << "the button is recounted, the row is not refreshed";
-        EXPECT_EQ(installOps[1].name, L"installEnabled");
-        EXPECT_TRUE(installOps[1].flag);
-        EXPECT_EQ(installOps[2].name, L"installCaption");
-        EXPECT_EQ(installOps[2].text, L"安装1个更新");
+        EXPECT_EQ(installOps.size(), 3u) << "the row is not refreshed";
     } else {
-        ASSERT_EQ(installOps.size(), 2u) << "the row is refreshed, the button is not recounted";
-        EXPECT_EQ(installOps[1].name, L"refresh");
-        EXPECT_EQ(installOps[1].state, TestUpdateWindow::StateText(b.state));
+        ASSERT_EQ(installOps.size(), 4u) << "the row is refreshed";
+        EXPECT_EQ(installOps[3].name, L"refresh");
+        EXPECT_EQ(installOps[3].state, TestUpdateWindow::StateText(b.state));
     }
 }
 
@@ -391,6 +395,330 @@ PROGRAM_FOLDER_TEST(PackageInstall, LeftoversOfAnEarlierUnzipNeverReachTheInstal
     EXPECT_EQ(e.Records().at(0).state, PackageState::Installed);
     EXPECT_EQ(FolderEntries(M() + L"plugins\\android\\camera"), std::vector<std::wstring>{L"info.xml"});
     EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+}
+
+} // namespace
+
+namespace {
+
+std::string PluginInfo(const std::string& version)
+{
+    return "<vaqplugins><plugin version=\"" + version + "\" build=\"1\"><description>camera</description></plugin>"
+           "</vaqplugins>";
+}
+
+CPackages* AddOffered(EngineUnderTest& e, const std::wstring& name, PackageCategory category, PackageState state,
+                      const std::wstring& installPath, const ServedArchive& archive)
+{
+    CPackages* record = e.AddRecord(name, category, state, L"2.0.0", installPath);
+    record->m_url = archive.url;
+    record->m_checksum = archive.md5;
+    record->m_selected = true;
+    return record;
+}
+
+// The versions at which a fresh local scan, as at the next start, finds a
+// package installed.
+std::vector<std::wstring> ScannedVersions(const std::wstring& name)
+{
+    PackageList collector;
+    std::vector<std::wstring> versions;
+    for (CPackages* record : ScanLocalPackages(collector)) {
+        if (record->m_name == name)
+            versions.push_back(record->m_version);
+    }
+    return versions;
+}
+
+// Names on both sides of "info.xml", however the folder lists them.
+std::vector<ZipEntrySpec> CameraArchive()
+{
+    std::vector<ZipEntrySpec> entries = {{"camera/info.xml", PluginInfo("2.0.0")}, {"camera/libs/x.jar", "new jar"}};
+    for (const char* name : {"a", "b", "c", "d", "j", "k", "y", "z"})
+        entries.push_back({std::string("camera/") + name + ".txt", std::string("new ") + name});
+    return entries;
+}
+
+// The copy of an installed plug-in fails after files reached its package
+// folder (a file of the unpacked archive is in use). The rollback then puts the
+// old content back, or it fails too, because another program holds one of the
+// files the copy put into the package folder: then the log names both folders,
+// the old content stays whole in the backup, nothing claims the new version,
+// and the next install of the package succeeds once the file is let go.
+PROGRAM_FOLDER_TEST(PackageInstall, ACopyThatFailsHalfWayIsRolledBackOrItsBackupKept)
+{
+    const std::wstring t = M() + L"plugins\\android\\";
+    const std::wstring p = t + L"camera";
+    const std::wstring b = p + L"_bak";
+    const std::wstring unpack = M() + L"temp\\camera.unzip\\camera";
+    for (bool rollbackFails : {false, true}) {
+        SCOPED_TRACE(rollbackFails ? "the rollback fails too" : "the rollback works");
+        ResetProgramTree();
+        Write(p + L"\\info.xml", PluginInfo("1.0.0"));
+        Write(p + L"\\a.txt", "old a");
+        Write(p + L"\\old.txt", "old only");
+        const auto before = TreeSnapshot(p);
+        const std::string prefix = UniquePrefix();
+        const std::vector<ZipEntrySpec> entries = CameraArchive();
+        ServedArchive archive = ServeArchive(prefix, "camera.zip", entries);
+
+        auto e = std::make_unique<EngineUnderTest>();
+        AddOffered(*e, L"camera", PackageCategory::AndroidPlugin, PackageState::UpdateAvailable, t, archive);
+        HeldFile source;
+        HeldFile copied;
+        std::vector<std::wstring> reached;
+        e->Log().OnText([&](const std::wstring& text) {
+            if (text == L"UnZipFileThread: RenameDirectory success\n") {
+                // The last file the copy comes to: every other one is copied first.
+                std::vector<std::wstring> order;
+                for (const std::wstring& name : ListedEntries(unpack)) {
+                    if (name != L"info.xml" && !FolderExists(unpack + L"\\" + name))
+                        order.push_back(name);
+                }
+                source.Hold(unpack + L"\\" + order.back());
+            } else if (text == L"UnZipFileThread: CopyDirectory failed\n") {
+                source.Release();
+                reached = ListedEntries(p);
+                if (rollbackFails && !reached.empty())
+                    copied.Hold(p + L"\\" + reached.front());
+            }
+        });
+        e->InstallSelectedOnUiThread();
+        e->WaitIdle();
+        EXPECT_GE(reached.size(), 2u) << "files reached the package folder before the failure";
+
+        std::vector<std::wstring> expected = {L"UnZipFileThread: MD5 Authentication success",
+                                              L"UnZipFileThread: Unzip success",
+                                              L"UnZipFileThread: RenameDirectory success",
+                                              L"UnZipFileThread: CopyDirectory failed",
+                                              L"UnZipFileThread: PathFrom " + unpack,
+                                              L"UnZipFileThread: PathTo " + p,
+                                              L"nCount : 1"};
+        if (rollbackFails) {
+            expected.insert(expected.end(), {L"UnZipFileThread: DeleteDirectory failed", L"UnZipFileThread: Path " + p,
+                                             L"UnZipFileThread: RenameDirectory failed",
+                                             L"UnZipFileThread: PathFrom " + b, L"UnZipFileThread: PathTo " + p});
+        }
+        expected.push_back(L"UnZipFileThread: DeleteDirectory success");
+        EXPECT_EQ(LogLines(e->Log().Text(), {L"UnZipFileThread: ", L"nCount"}), expected);
+
+        RecordCopy after = e->Records().at(0);
+        EXPECT_EQ(after.state, PackageState::UpdateAvailable);
+        EXPECT_EQ(after.url, archive.url);
+        const auto refreshed = e->Window().OperationsNamed(L"refresh");
+        ASSERT_EQ(refreshed.size(), 1u);
+        EXPECT_EQ(refreshed[0].state, L"有更新") << "the row does not show it installed";
+        EXPECT_EQ(e->Window().Shown().status, L"更新失败");
+        e.reset();
+        EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+        if (!rollbackFails) {
+            EXPECT_EQ(TreeSnapshot(p), before) << "the old content is back as it was";
+            EXPECT_FALSE(FolderExists(b));
+            EXPECT_EQ(ScannedVersions(L"camera"), std::vector<std::wstring>{L"1.0.0"});
+            continue;
+        }
+        EXPECT_EQ(TreeSnapshot(b), before) << "the old content is whole in the backup";
+        EXPECT_EQ(ScannedVersions(L"camera"), std::vector<std::wstring>()) << "no folder claims the new version";
+        copied.Release();
+
+        // The next install is not blocked by the backup left beside the package.
+        EngineUnderTest again;
+        AddOffered(again, L"camera", PackageCategory::AndroidPlugin, PackageState::NotInstalled, t, archive);
+        again.InstallSelectedOnUiThread();
+        again.WaitIdle();
+        EXPECT_EQ(again.Records().at(0).state, PackageState::Installed);
+        EXPECT_EQ(TreeSnapshot(p), InstalledSnapshot(entries));
+        EXPECT_EQ(TreeSnapshot(b), before) << "the kept backup is not touched";
+        EXPECT_EQ(FolderEntries(t), (std::vector<std::wstring>{L"camera", L"camera_bak"}));
+        EXPECT_EQ(ScannedVersions(L"camera"), std::vector<std::wstring>{L"2.0.0"});
+    }
+}
+
+// A backup folder left beside a whole package (its deletion after an earlier
+// install failed, or a run was killed) is kept, and the install sets the
+// package aside under the next free name.
+PROGRAM_FOLDER_TEST(PackageInstall, ALeftoverBackupBesideAWholePackageDoesNotBlockItsInstall)
+{
+    struct Case {
+        const char* what;
+        PackageCategory category;
+        std::wstring name, installPath, packageFolder, backupFolder;
+        const char* description;
+    } cases[] = {
+        {"Android plug-in", PackageCategory::AndroidPlugin, L"camera", M() + L"plugins\\android\\",
+         M() + L"plugins\\android\\camera", M() + L"plugins\\android\\camera_bak", "info.xml"},
+        {"page templates", PackageCategory::PageTemplates, L"PageSet", P() + L"templates\\pages\\",
+         P() + L"templates\\pages", P() + L"templates\\pages_bak", "template.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetProgramTree();
+        Write(c.packageFolder + L"\\" + Widen(c.description), "<old/>");
+        Write(c.packageFolder + L"\\old.txt", "old");
+        Write(c.backupFolder + L"\\" + Widen(c.description), "<older/>");
+        Write(c.backupFolder + L"\\older.txt", "left by an earlier run");
+        const auto leftover = TreeSnapshot(c.backupFolder);
+        const std::string top = Narrow(c.name) + "/";
+        const std::vector<ZipEntrySpec> entries = {{top + c.description, "<new/>"}, {top + "new.txt", "new"}};
+        ServedArchive archive = ServeArchive(UniquePrefix(), "package.zip", entries);
+
+        EngineUnderTest e;
+        AddOffered(e, c.name, c.category, PackageState::UpdateAvailable, c.installPath, archive);
+        e.InstallSelectedOnUiThread();
+        e.WaitIdle();
+        EXPECT_EQ(e.Records().at(0).state, PackageState::Installed);
+        EXPECT_EQ(TreeSnapshot(c.packageFolder), InstalledSnapshot(entries));
+        EXPECT_EQ(TreeSnapshot(c.backupFolder), leftover);
+        EXPECT_FALSE(FolderExists(c.backupFolder + L"2")) << "this install's own backup is gone";
+        EXPECT_EQ(e.Window().Shown().status, L"更新成功") << "no failure shown";
+    }
+}
+
+// Installing a plug-in that is not installed yet removes nothing it did not
+// make: a sibling plug-in whose name is the new one's followed by "_bak" stays.
+PROGRAM_FOLDER_TEST(PackageInstall, ANewPluginLeavesASiblingNamedLikeItsBackupAlone)
+{
+    const std::wstring t = M() + L"plugins\\android\\";
+    Write(t + L"x_bak\\info.xml", PluginInfo("3.1.0"));
+    Write(t + L"x_bak\\libs\\x_bak.jar", "a plug-in of its own");
+    const auto sibling = TreeSnapshot(t + L"x_bak");
+    const std::vector<ZipEntrySpec> entries = {{"x/info.xml", PluginInfo("1.0.0")}, {"x/libs/x.jar", "x"}};
+    ServedArchive archive = ServeArchive(UniquePrefix(), "x.zip", entries);
+    EngineUnderTest e;
+    AddOffered(e, L"x", PackageCategory::AndroidPlugin, PackageState::NotInstalled, t, archive);
+    e.InstallSelectedOnUiThread();
+    e.WaitIdle();
+    EXPECT_EQ(e.Records().at(0).state, PackageState::Installed);
+    EXPECT_EQ(TreeSnapshot(t + L"x"), InstalledSnapshot(entries));
+    EXPECT_EQ(TreeSnapshot(t + L"x_bak"), sibling);
+}
+
+// The tool program's archive, every file of which replaces one in the program
+// folder, and what the folder holds before the install.
+struct ToolFiles {
+    std::vector<ZipEntrySpec> entries;
+    std::map<std::wstring, std::string> old;
+};
+
+ToolFiles PrepareToolFolder()
+{
+    ToolFiles files;
+    ResetProgramTree();
+    Write(M() + L"other.dll", "not the tool's");
+    for (const char* name : {"a.dll", "b.dll", "c.dll", "d.dll", "e.dll", "f.dll", "utility_jq.exe"}) {
+        files.entries.push_back({std::string("Tools/") + name, std::string("new ") + name});
+        files.old[Widen(name)] = std::string("old ") + name;
+        Write(M() + Widen(name), files.old[Widen(name)]);
+    }
+    files.entries.push_back({"Tools/readme.txt", "new readme"});
+    return files;
+}
+
+// The tool's copy fails after it replaced some files of the program folder (a
+// file it comes to last is in use). The originals go back, byte for byte; or,
+// when one of them cannot go back (another program holds a replaced file), the
+// folder of saved originals stays, whole, and the log names it.
+PROGRAM_FOLDER_TEST(PackageInstall, AFailedToolCopyPutsTheOriginalsBackOrKeepsThemSaved)
+{
+    const std::wstring unpack = M() + L"temp\\Tools.unzip\\Tools";
+    const std::wstring saved = M() + L"temp\\Tools.replaced";
+    for (bool restoreFails : {false, true}) {
+        SCOPED_TRACE(restoreFails ? "an original cannot go back" : "the originals go back");
+        const ToolFiles files = PrepareToolFolder();
+        const auto before = TreeSnapshot(M(), {L"Quorvane.exe", L"temp"});
+        ServedArchive archive = ServeArchive(UniquePrefix(), "tools.zip", files.entries);
+
+        EngineUnderTest e;
+        AddOffered(e, L"Tools", PackageCategory::Tools, PackageState::UpdateAvailable, M(), archive);
+        std::vector<std::wstring> order;
+        HeldFile last;
+        HeldFile replaced;
+        e.Log().OnText([&](const std::wstring& text) {
+            if (text == L"UnZipFileThread: Unzip success\n") {
+                for (const std::wstring& name : ListedEntries(unpack)) {
+                    if (files.old.count(name))
+                        order.push_back(name);
+                }
+                last.Hold(M() + order.back());
+            } else if (text == L"UnZipFileThread: CopyDirectory failed\n" && restoreFails) {
+                replaced.Hold(M() + order.front());
+            }
+        });
+        e.InstallSelectedOnUiThread();
+        e.WaitIdle();
+        last.Release();
+        replaced.Release();
+        ASSERT_GE(order.size(), 2u);
+
+        std::vector<std::wstring> expected = {L"UnZipFileThread: MD5 Authentication success",
+                                              L"UnZipFileThread: Unzip success",
+                                              L"UnZipFileThread: CopyDirectory failed",
+                                              L"UnZipFileThread: PathFrom " + unpack,
+                                              L"UnZipFileThread: PathTo " + M(),
+                                              L"nCount : 1"};
+        if (restoreFails) {
+            expected.insert(expected.end(), {L"UnZipFileThread: Restore failed", L"UnZipFileThread: PathFrom " + saved,
+                                             L"UnZipFileThread: PathTo " + M()});
+        }
+        expected.push_back(L"UnZipFileThread: DeleteDirectory success");
+        EXPECT_EQ(LogLines(e.Log().Text(), {L"UnZipFileThread: ", L"nCount"}), expected);
+        EXPECT_EQ(e.Records().at(0).state, PackageState::UpdateAvailable);
+        EXPECT_EQ(e.Window().Shown().status, L"更新失败");
+        if (!restoreFails) {
+            EXPECT_EQ(TreeSnapshot(M(), {L"Quorvane.exe", L"temp"}), before) << "every original is back";
+            EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+            continue;
+        }
+        EXPECT_EQ(ReadFileBytes(M() + order.front()), "new " + Narrow(order.front())) << "this one did not go back";
+        // Every file replaced before the failure is saved, as it was, at its
+        // place in the program folder.
+        std::map<std::wstring, std::string> kept;
+        for (const std::wstring& name : ListedEntries(saved))
+            kept[name] = ReadFileBytes(saved + L"\\" + name);
+        std::map<std::wstring, std::string> replacedBeforeTheFailure;
+        for (size_t i = 0; i + 1 < order.size(); ++i)
+            replacedBeforeTheFailure[order[i]] = files.old.at(order[i]);
+        EXPECT_EQ(kept, replacedBeforeTheFailure);
+        // Copying the saved folder over the program folder finishes the restore.
+        EXPECT_TRUE(CPackagesUpdater::CopyDirectory(saved, M()));
+        EXPECT_EQ(TreeSnapshot(M(), {L"Quorvane.exe", L"temp"}), before);
+    }
+}
+
+// Saved originals that an earlier run left in the temp folder (it was killed,
+// or its restore failed) may be the only copies of those files: a later tool
+// install, successful or not, leaves them as they are.
+PROGRAM_FOLDER_TEST(PackageInstall, SavedOriginalsLeftByAnEarlierRunAreKept)
+{
+    const std::wstring leftover = M() + L"temp\\Tools.replaced";
+    for (bool copyFails : {false, true}) {
+        SCOPED_TRACE(copyFails ? "the copy fails" : "the copy succeeds");
+        const ToolFiles files = PrepareToolFolder();
+        Write(leftover + L"\\utility_jq.exe", "the only original");
+        Write(leftover + L"\\sub\\deep.bin", "another original");
+        const auto kept = TreeSnapshot(leftover);
+        const auto before = TreeSnapshot(M(), {L"Quorvane.exe", L"temp"});
+        ServedArchive archive = ServeArchive(UniquePrefix(), "tools.zip", files.entries);
+
+        EngineUnderTest e;
+        AddOffered(e, L"Tools", PackageCategory::Tools, PackageState::UpdateAvailable, M(), archive);
+        HeldFile inUse;
+        if (copyFails) {
+            ASSERT_TRUE(inUse.Hold(M() + L"f.dll"));
+        }
+        e.InstallSelectedOnUiThread();
+        e.WaitIdle();
+        inUse.Release();
+        EXPECT_EQ(TreeSnapshot(leftover), kept);
+        EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>{L"Tools.replaced"});
+        if (copyFails) {
+            EXPECT_EQ(e.Records().at(0).state, PackageState::UpdateAvailable);
+            EXPECT_EQ(TreeSnapshot(M(), {L"Quorvane.exe", L"temp"}), before);
+        } else {
+            EXPECT_EQ(e.Records().at(0).state, PackageState::Installed);
+            EXPECT_EQ(ReadFileBytes(M() + L"utility_jq.exe"), "new utility_jq.exe");
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The engine at the end of the program, in a program folder of its own: Stop
-// lets no job begin, cuts the transfers under way short, and lets a running
-// install end; the UI thread's wait dispatches the jobs' window operations
-// meanwhile. Whatever is cut short or left out leaves the packages as they were.
+// lets no transfer begin and cuts the transfers under way short, while every
+// install of a complete download runs to its end; the UI thread's wait
+// dispatches the jobs' window operations meanwhile. Whatever is cut short or
+// left out leaves the packages as they were.
 #include "EngineTestSupport.h"
 
 #include "packages/Folders.h"
@@ -100,37 +101,53 @@ PROGRAM_FOLDER_TEST(ProgramExit, StopCutsTheRunningDownloadShortAndStartsNoOther
         EXPECT_EQ(r.state, PackageState::UpdateAvailable);
 }
 
-PROGRAM_FOLDER_TEST(ProgramExit, ARunningInstallEndsAndAQueuedOneNeverStarts)
+// The close comes once both downloads are done ("更新成功" is shown, the cancel
+// button enabled): with both installs still queued, as when the cancel button
+// is pressed right away, or with the first one under way. Either way every
+// downloaded package ends installed: at close only transfers are cut.
+PROGRAM_FOLDER_TEST(ProgramExit, EveryInstallOfACompleteDownloadRunsToItsEnd)
 {
-    const std::string prefix = UniquePrefix();
-    EngineUnderTest e;
-    const std::vector<ZipEntrySpec> bigEntries = BigArchive("big", 24);
-    ServedArchive big = ServeArchive(prefix, "big.zip", bigEntries);
-    ServedArchive small = ServeArchive(prefix, "small.zip", BigArchive("small", 1));
-    CPackages* bigRecord = AddOffered(e, L"big", big);
-    AddOffered(e, L"small", small);
-    {
-        // Both downloads end before the first install begins.
-        InstallQueueGate gate(e.Engine());
-        e.InstallSelectedOnUiThread();
-        ASSERT_TRUE(WaitUntil([&] { return e.Window().Shown().status == L"更新成功"; }, 30000));
-        ASSERT_TRUE(FileExists(ArchivePath(L"small")));
-        gate.Open();
-        // The big install is under way once its unpack folder is there.
-        ASSERT_TRUE(WaitUntil([&] { return FolderExists(UnzipFolder(L"big")); }, 30000, 1));
-    }
-    StopAndWait(e);
+    for (bool firstRunning : {false, true}) {
+        SCOPED_TRACE(firstRunning ? "the first install under way" : "both installs still queued");
+        ResetProgramTree();
+        const std::string prefix = UniquePrefix();
+        EngineUnderTest e;
+        const std::vector<ZipEntrySpec> bigEntries = BigArchive("big", 24);
+        const std::vector<ZipEntrySpec> smallEntries = BigArchive("small", 1);
+        ServedArchive big = ServeArchive(prefix, "big.zip", bigEntries);
+        ServedArchive small = ServeArchive(prefix, "small.zip", smallEntries);
+        AddOffered(e, L"big", big);
+        AddOffered(e, L"small", small);
+        {
+            InstallQueueGate gate(e.Engine());
+            e.InstallSelectedOnUiThread();
+            ASSERT_TRUE(WaitUntil([&] { return e.Window().Shown().status == L"更新成功"; }, 30000));
+            ASSERT_TRUE(WaitUntil([&] { return e.Window().Shown().cancelEnabled; }, 30000));
+            ASSERT_TRUE(FileExists(ArchivePath(L"big")));
+            ASSERT_TRUE(FileExists(ArchivePath(L"small")));
+            if (firstRunning) {
+                gate.Open();
+                // The big install is under way once its unpack folder is there.
+                ASSERT_TRUE(WaitUntil([&] { return FolderExists(UnzipFolder(L"big")); }, 30000, 1));
+            }
+            e.Window().OnUiThread([&] { e.Engine().Stop(); });
+        }
+        StopAndWait(e);
 
-    const auto installed = TreeSnapshot(M() + L"plugins\\android\\big");
-    EXPECT_EQ(installed.size(), bigEntries.size() + 1) << "every file and the data folder";
-    EXPECT_EQ(CopyRecord(bigRecord).state, PackageState::Installed);
-    EXPECT_FALSE(FolderExists(M() + L"plugins\\android\\big_bak"));
-    EXPECT_FALSE(FolderExists(UnzipFolder(L"big")));
-    EXPECT_FALSE(FolderExists(M() + L"plugins\\android\\small")) << "the queued install left its package alone";
-    EXPECT_FALSE(FileExists(ArchivePath(L"small"))) << "and its archive went";
-    const auto refreshed = e.Window().OperationsNamed(L"refresh");
-    ASSERT_EQ(refreshed.size(), 1u);
-    EXPECT_EQ(refreshed[0].text, L"big");
+        EXPECT_EQ(TreeSnapshot(M() + L"plugins\\android\\big"), InstalledSnapshot(bigEntries));
+        EXPECT_EQ(TreeSnapshot(M() + L"plugins\\android\\small"), InstalledSnapshot(smallEntries));
+        for (const RecordCopy& r : e.Records())
+            EXPECT_EQ(r.state, PackageState::Installed) << Narrow(r.name);
+        EXPECT_EQ(FolderEntries(M() + L"plugins\\android"), (std::vector<std::wstring>{L"big", L"small"}));
+        EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::wstring>()) << "archives and unpack folders gone";
+        // The window shows the installs as they end, as while the program runs.
+        const auto refreshed = e.Window().OperationsNamed(L"refresh");
+        ASSERT_EQ(refreshed.size(), 2u);
+        EXPECT_EQ(refreshed[0].text, L"big");
+        EXPECT_EQ(refreshed[0].state, L"已安装");
+        EXPECT_EQ(refreshed[1].text, L"small");
+        EXPECT_EQ(refreshed[1].state, L"已安装");
+    }
 }
 
 PROGRAM_FOLDER_TEST(ProgramExit, StopCutsTheCatalogueFetchAndQuorvanesOwnDownloadShort)

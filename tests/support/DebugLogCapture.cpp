@@ -2,29 +2,50 @@
 
 #include "packages/DebugLog.h"
 
+#include <memory>
 #include <mutex>
 
 namespace testsupport {
 namespace {
 std::mutex g_lock;
 std::wstring g_text;
+std::shared_ptr<std::function<void(const std::wstring&)>> g_react;
 
 void Observe(const wchar_t* text)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_text += text;
+    std::shared_ptr<std::function<void(const std::wstring&)>> react;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_text += text;
+        react = g_react;
+    }
+    // Outside the lock: the reaction may read the text so far.
+    if (react)
+        (*react)(text);
 }
 } // namespace
 
 DebugLogCapture::DebugLogCapture()
 {
     Clear();
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_react.reset();
+    }
     SetDebugLogObserver(Observe);
 }
 
 DebugLogCapture::~DebugLogCapture()
 {
     SetDebugLogObserver(nullptr);
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_react.reset();
+}
+
+void DebugLogCapture::OnText(std::function<void(const std::wstring& text)> react)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_react = std::make_shared<std::function<void(const std::wstring&)>>(std::move(react));
 }
 
 std::wstring DebugLogCapture::Text() const

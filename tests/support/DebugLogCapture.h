@@ -4,6 +4,7 @@
 // Console() is a real console output handle of the test process.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace testsupport {
@@ -19,6 +20,11 @@ public:
     std::wstring Text() const;
     void Clear();
     bool Contains(const std::wstring& piece) const { return Text().find(piece) != std::wstring::npos; }
+
+    // Runs `react` with every text DebugLog writes, on the writer's thread and
+    // before the writer goes on: a test can act at an exact step of a job (hold
+    // a file open right after a given log line, say). Until the capture ends.
+    void OnText(std::function<void(const std::wstring& text)> react);
 
     // A console output handle of this process (one console for the whole run).
     static HANDLE Console();
