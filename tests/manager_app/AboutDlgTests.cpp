@@ -232,8 +232,9 @@ TEST(AboutBox, OpensEachTimeWithThePictureAndTheFocusOnOk)
         POINT placement = PlacementOf(resource, opening.picture);
         EXPECT_NE(placement.x, -999) << "the control shows bitmap 134";
         placements.push_back(placement);
-        if (c.closeBy == CloseBy::OkButton)
+        if (c.closeBy == CloseBy::OkButton) {
             EXPECT_TRUE(opening.box.Save(ArtifactFolder() + L"about_box.bmp"));
+        }
 
         EXPECT_EQ(opening.linkClass, L"MfcLink");
         EXPECT_EQ(opening.linkText, L"http://www.tovrin.example/");

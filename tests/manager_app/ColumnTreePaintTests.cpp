@@ -188,8 +188,9 @@ TEST_F(ColumnTreePaint, HorizontalScrollBarOnlyForWiderContentAndRoomEnough)
             EXPECT_EQ(bar.left, 1);
             EXPECT_EQ(bar.top, height - cyH - 1);
             EXPECT_EQ(bar.right, 1 + c.width);
-            if (c.extraHeight > 0)
+            if (c.extraHeight > 0) {
                 EXPECT_EQ(RectInParent(probe.m_childTree.m_hWnd).bottom, height - cyH - 1) << "the tree ends above it";
+            }
         }
         TreeHostDialog::Shared().Release();
     }

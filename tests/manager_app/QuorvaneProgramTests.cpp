@@ -215,10 +215,12 @@ TEST(QuorvaneProgram, StartUpCatalogueMergeAndTheWholeRoadOfAnInstall)
     EXPECT_TRUE(w.Checked(kShowNew));
     EXPECT_FALSE(w.Checked(kShowInstalled));
     for (const TreeRow& row : w.Rows()) {
-        if (row.Cell(0) == L"camera")
+        if (row.Cell(0) == L"camera") {
             EXPECT_EQ(row.text, L"camera\t1.2.0\t有更新\t相机插件：拍照与录像\t");
-        if (row.Cell(0) == L"bluetooth")
+        }
+        if (row.Cell(0) == L"bluetooth") {
             EXPECT_EQ(row.text, L"bluetooth\t1.0.0\t未安装\t蓝牙通信插件\t");
+        }
     }
     Sleep(200);
     EXPECT_TRUE(CaptureFromScreen(w.Dialog()).Save(treetest::ArtifactFolder() + L"quorvane_after_merge.bmp"));

@@ -3,6 +3,7 @@
 #include "packages/PackagesUpdater.h"
 
 #include "EngineTestSupport.h"
+#include "ImportPatch.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -32,43 +33,15 @@ int WINAPI RecordingShellOperation(LPSHFILEOPSTRUCTW op)
 
 class ShellOperationRecorder {
 public:
-    ShellOperationRecorder() { m_slot = Patch(reinterpret_cast<void*>(&RecordingShellOperation)); }
-    ~ShellOperationRecorder()
+    ShellOperationRecorder()
+        : m_patch("shell32.dll", "SHFileOperationW", reinterpret_cast<void*>(&RecordingShellOperation))
     {
-        if (m_slot)
-            Write(m_slot, reinterpret_cast<void*>(g_shellOperation));
+        g_shellOperation = reinterpret_cast<decltype(&SHFileOperationW)>(m_patch.Original());
     }
-    bool Installed() const { return m_slot != nullptr; }
+    bool Installed() const { return m_patch.Installed(); }
 
 private:
-    static void Write(void** slot, void* value)
-    {
-        DWORD old = 0;
-        VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old);
-        *slot = value;
-        VirtualProtect(slot, sizeof(void*), old, &old);
-    }
-    static void** Patch(void* replacement)
-    {
-        auto base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-        auto dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-        auto nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-        const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        void* real = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"shell32.dll"), "SHFileOperationW"));
-        for (auto d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
-            if (_stricmp(reinterpret_cast<const char*>(base + d->Name), "shell32.dll") != 0)
-                continue;
-            for (auto slot = reinterpret_cast<void**>(base + d->FirstThunk); *slot; ++slot) {
-                if (*slot == real) {
-                    g_shellOperation = reinterpret_cast<decltype(&SHFileOperationW)>(real);
-                    Write(slot, replacement);
-                    return slot;
-                }
-            }
-        }
-        return nullptr;
-    }
-    void** m_slot = nullptr;
+    ImportPatch m_patch;
 };
 
 void Write(const std::wstring& path, const std::string& bytes)
