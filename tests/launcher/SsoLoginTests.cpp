@@ -131,7 +131,7 @@ LoginRun RunLogin(const std::wstring& appData, const std::string& baseUrl, const
     ProcessResult p = RunProcess(cmd, 60000);
     LoginRun run;
     run.milliseconds = GetTickCount() - start;
-    EXPECT_TRUE(p.started);
+    EXPECT_TRUE(p.started) << "error " << p.startError;
     EXPECT_FALSE(p.timedOut);
     EXPECT_EQ(p.exitCode, 0u) << p.output;
     for (char c : p.output)

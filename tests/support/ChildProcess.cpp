@@ -28,6 +28,8 @@ ProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs, bool 
     std::wstring cmd = commandLine;
     result.started = CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, captureOutput, 0, nullptr,
                                     currentFolder.empty() ? nullptr : currentFolder.c_str(), &si, &pi) != FALSE;
+    if (!result.started)
+        result.startError = GetLastError();
     if (writeEnd)
         CloseHandle(writeEnd);
     if (!result.started) {

@@ -10,6 +10,7 @@ namespace testsupport {
 
 struct ProcessResult {
     bool started = false;
+    DWORD startError = 0;   // GetLastError of a CreateProcessW that failed
     bool timedOut = false;
     DWORD exitCode = 0;
     std::string output;   // standard output and standard error, interleaved
