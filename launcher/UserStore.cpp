@@ -1,28 +1,12 @@
 #include "launcher/UserStore.h"
 
+#include "packages/FileOwners.h"
+
 #include <windows.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
 namespace {
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
-    ~FileHandle()
-    {
-        if (IsOpen())
-            CloseHandle(m_handle);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
 
 void CreateFolderIfMissing(const std::wstring& folder)
 {

@@ -1,5 +1,7 @@
 #include "packages/FileMd5.h"
 
+#include "packages/FileOwners.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -155,15 +157,11 @@ void Md5Final(Md5Context& ctx, unsigned char digest[16])
         digest[i] = static_cast<unsigned char>(ctx.state[i / 4] >> (8 * (i % 4)));
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
 } // namespace
 
 std::unique_ptr<char[]> GetFileMd5(const char* path)
 {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+    CFileOwner file(std::fopen(path, "rb"));
     if (!file)
         return nullptr;
 

@@ -1,5 +1,6 @@
 #include "packages/FolderOperations.h"
 
+#include "packages/FileOwners.h"
 #include "packages/Folders.h"
 #include "packages/PackagesUpdater.h"
 
@@ -119,11 +120,8 @@ bool CopyTree(const std::wstring& source, const std::wstring& target, std::vecto
 // Whether two files hold the same bytes; false when either cannot be read.
 bool SameContent(const std::wstring& a, const std::wstring& b)
 {
-    struct Closer {
-        void operator()(FILE* file) const { std::fclose(file); }
-    };
-    std::unique_ptr<FILE, Closer> first(_wfopen(a.c_str(), L"rb"));
-    std::unique_ptr<FILE, Closer> second(_wfopen(b.c_str(), L"rb"));
+    CFileOwner first(_wfopen(a.c_str(), L"rb"));
+    CFileOwner second(_wfopen(b.c_str(), L"rb"));
     if (!first || !second)
         return false;
     std::vector<char> one(65536), other(65536);

@@ -8,6 +8,7 @@
 #include "manager_app/QuorvaneApp.h"
 #include "packages/DebugLog.h"
 #include "packages/FileMd5.h"
+#include "packages/FileOwners.h"
 #include "packages/Folders.h"
 #include "packages/PackageList.h"
 #include "packages/PackagePaths.h"
@@ -30,22 +31,6 @@ namespace {
 // match without regard to case), id 135, Chinese (PRC).
 const wchar_t kCopyHelperType[] = L"Bin";
 const int kCopyHelperId = 135;
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
-    ~FileHandle()
-    {
-        if (m_handle != INVALID_HANDLE_VALUE)
-            CloseHandle(m_handle);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
 
 } // namespace
 

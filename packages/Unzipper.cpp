@@ -1,5 +1,6 @@
 #include "packages/Unzipper.h"
 
+#include "packages/FileOwners.h"
 #include "packages/ZipDirectoryEnd.h"
 #include "platform/mfc/CodePageText.h"
 
@@ -10,29 +11,6 @@
 #include <vector>
 
 namespace {
-
-// Owns a file handle from CreateFileW, so that every early return closes it.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : m_handle(h) {}
-    ~FileHandle() { Close(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
-    bool Close()
-    {
-        if (!IsOpen())
-            return true;
-        BOOL closed = CloseHandle(m_handle);
-        m_handle = INVALID_HANDLE_VALUE;
-        return closed != FALSE;
-    }
-
-private:
-    HANDLE m_handle;
-};
 
 const size_t kMaxPathChars = MAX_PATH - 1;   // 259 characters and the terminator
 const int kMaxNameBytes = 260;

@@ -1,5 +1,6 @@
 #include "packages/XmlGuard.h"
 
+#include "packages/FileOwners.h"
 #include "platform/mfc/CodePageText.h"
 
 #include <tinyxml.h>
@@ -430,10 +431,6 @@ std::string XmlWalk::Run()
     return m_refusal;
 }
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
 // TinyXML's own description of a file that it cannot open or read.
 std::string CannotOpen(TiXmlDocument& document)
 {
@@ -469,7 +466,7 @@ bool LoadXmlFileWithinLimits(TiXmlDocument& document, const std::wstring& path, 
                              std::string* error)
 {
     std::string ansiPath;
-    std::unique_ptr<FILE, FileCloser> file;
+    CFileOwner file;
     if (ToCodePageExactly(CP_ACP, path, &ansiPath))
         file.reset(std::fopen(ansiPath.c_str(), "rb"));
     long long size = -1;
