@@ -99,7 +99,7 @@ void CJobScheduler::Schedule(IJob* job, bool autoDelete)
     wakes.Signal();
 }
 
-bool CJobScheduler::WaitIdle()
+bool CJobScheduler::WaitIdle(DWORD milliseconds)
 {
     for (;;) {
         CWakeList wakes;
@@ -122,7 +122,8 @@ bool CJobScheduler::WaitIdle()
             ResetIdle();
         }
         wakes.Signal();
-        if (WaitForSingleObject(idleEvent, INFINITE) != WAIT_OBJECT_0)
+        // A wait that runs out of time returns here as well.
+        if (WaitForSingleObject(idleEvent, milliseconds) != WAIT_OBJECT_0)
             return false;
     }
 }

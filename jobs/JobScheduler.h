@@ -28,10 +28,11 @@ public:
 
     // Queues a job; with autoDelete its worker destroys it after running it.
     void Schedule(IJob* job, bool autoDelete);
-    // Blocks until no worker runs and no job is queued; false only when waiting
-    // fails. Queued jobs that no worker will ever come for (no thread could be
-    // started, or none may be) are run on the calling thread.
-    bool WaitIdle();
+    // Blocks until no worker runs and no job is queued; false when waiting
+    // fails, or when the queue is still busy after `milliseconds`. Queued jobs
+    // that no worker will ever come for (no thread could be started, or none
+    // may be) are run on the calling thread.
+    bool WaitIdle(DWORD milliseconds = INFINITE);
     // Jobs queued and not yet taken by a worker; a running job is not counted.
     unsigned GetWaitingCount();
 

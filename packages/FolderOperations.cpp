@@ -73,9 +73,35 @@ std::wstring JoinPath(const std::wstring& folder, const std::wstring& name)
     return folder + L"\\" + name;
 }
 
+PathState QueryPath(const std::wstring& path)
+{
+    if (GetFileAttributesW(WithoutTrailingBackslash(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return PathState::Present;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathState::Absent : PathState::Unknown;
+}
+
 bool PathExists(const std::wstring& path)
 {
-    return GetFileAttributesW(WithoutTrailingBackslash(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return QueryPath(path) == PathState::Present;
+}
+
+bool PathAbsent(const std::wstring& path)
+{
+    return QueryPath(path) == PathState::Absent;
+}
+
+bool StoredName(const std::wstring& path, std::wstring* name)
+{
+    // Without wildcards the search finds the one entry the path names, and
+    // reports it under its own long name.
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(WithoutTrailingBackslash(path).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(find);
+    *name = data.cFileName;
+    return true;
 }
 
 bool RenameDirectory(const std::wstring& from, const std::wstring& to)
@@ -149,7 +175,7 @@ bool CopyPackageFolder(const std::wstring& source, const std::wstring& target)
         return false;
     for (const std::wstring& name : descriptions) {
         const std::wstring to = JoinPath(target, name);
-        const bool existed = PathExists(to);
+        const bool existed = !PathAbsent(to);
         if (!CopyFileW(JoinPath(source, name).c_str(), to.c_str(), FALSE)) {
             // A half-written description must not be read as the package's.
             if (!existed)
@@ -162,11 +188,11 @@ bool CopyPackageFolder(const std::wstring& source, const std::wstring& target)
 
 std::wstring UnusedPath(const std::wstring& path)
 {
-    if (!PathExists(path))
+    if (PathAbsent(path))
         return path;
     for (int n = 2; n <= 99; ++n) {
         std::wstring candidate = path + std::to_wstring(n);
-        if (!PathExists(candidate))
+        if (PathAbsent(candidate))
             return candidate;
     }
     return std::wstring();
@@ -209,15 +235,19 @@ bool CRestorableCopy::CopyBelow(const std::wstring& source, const std::wstring& 
         std::wstring below = relative.empty() ? name : relative + L"\\" + name;
         if (isFolder)
             return CopyBelow(from, to, below);
-        if (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            if (!SaveBeforeOverwrite(to, below))
-                return false;
-        } else {
-            // Noted before the copy, so that a file the copy leaves half-written
-            // is removed too.
+        const PathState before = QueryPath(to);
+        // What cannot be looked at cannot be saved first, so it is not overwritten.
+        if (before == PathState::Unknown)
+            return false;
+        if (before == PathState::Present && !SaveBeforeOverwrite(to, below))
+            return false;
+        const bool copied = CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE;
+        // Only what the copy made is noted as made, a file it left half-written
+        // included; one it never got to make (its folder could not be made, a
+        // file of that name stands in the folder's place) is nothing to remove.
+        if (before == PathState::Absent && (copied || !PathAbsent(to)))
             m_createdFiles.push_back(to);
-        }
-        return CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE;
+        return copied;
     });
 }
 
@@ -235,7 +265,8 @@ bool CRestorableCopy::Restore()
     }
     for (auto it = m_createdFiles.rbegin(); it != m_createdFiles.rend(); ++it) {
         SetFileAttributesW(it->c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!DeleteFileW(it->c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        // A file that is gone already is as removed as one deleted here.
+        if (!DeleteFileW(it->c_str()) && !PathAbsent(*it))
             ok = false;
     }
     for (auto it = m_createdFolders.rbegin(); it != m_createdFolders.rend(); ++it) {

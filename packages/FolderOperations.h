@@ -65,12 +65,28 @@ private:
 };
 
 // `path` when nothing exists there yet, else the first of `path` + "2",
-// `path` + "3", ... that is free; empty when none up to `path` + "99" is. Work
+// `path` + "3", ... that is free; empty when none up to `path` + "99" is. A
+// name the file system cannot tell about is not free. Work
 // folders get their names from it, so that one left behind by an earlier run
 // is never overwritten or removed, and never stands in the way either.
 std::wstring UnusedPath(const std::wstring& path);
 
 // `folder` + "\" + `name`, without doubling a trailing backslash of `folder`.
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
-// Whether anything (a file or a folder) exists at the path.
+
+// What the file system says is at a path. Only its "no such file" and "no such
+// path" answers make a path absent: any other failure to look (access denied,
+// a network or device error) leaves it unknown, since something may well be
+// there, and whoever would create, replace or remove something on the strength
+// of its absence must not go ahead.
+enum class PathState { Absent, Present, Unknown };
+PathState QueryPath(const std::wstring& path);
+// Whether anything (a file or a folder) is known to exist at the path.
 bool PathExists(const std::wstring& path);
+// Whether the path is known not to name anything.
+bool PathAbsent(const std::wstring& path);
+
+// The name under which the last component of an existing path is stored: its
+// long name, whatever letter case or short (8.3) alias the path used to reach
+// it. False when nothing can be found there.
+bool StoredName(const std::wstring& path, std::wstring* name);

@@ -54,13 +54,13 @@ std::wstring WithoutTrailingBackslash(std::wstring path)
     return path;
 }
 
-// The outermost of the folders above `path` (and `path` itself) that do not
-// exist yet, or empty when they all exist.
+// The outermost of the folders above `path` (and `path` itself) that are known
+// not to exist yet, or empty when none is.
 std::wstring OutermostMissingFolder(const std::wstring& path)
 {
     std::wstring missing;
     std::wstring folder = WithoutTrailingBackslash(path);
-    while (!folder.empty() && !PathExists(folder)) {
+    while (!folder.empty() && PathAbsent(folder)) {
         missing = folder;
         size_t slash = folder.rfind(L'\\');
         if (slash == std::wstring::npos)
@@ -77,6 +77,38 @@ struct InstallRecord {
 
 } // namespace
 
+// One install job's hold on the engine's bookkeeping. At its end it lets the
+// next download of this name go ahead (it is done with the archive and the
+// unpack folder) and takes the package out of the work in progress, whichever
+// way the job ends. A failed install leaves the work in progress early, so that
+// the recount counts it again; the package may then be queued anew while this
+// job still rolls back, and that new queueing must stay in the batch.
+struct CPackagesUpdater::InstallJob {
+    CPackagesUpdater& engine;
+    CPackages* package;
+    std::wstring name;
+    bool left = false;
+
+    InstallJob(CPackagesUpdater& owner, CPackages* record, std::wstring packageName)
+        : engine(owner), package(record), name(std::move(packageName))
+    {
+    }
+    InstallJob(const InstallJob&) = delete;
+    InstallJob& operator=(const InstallJob&) = delete;
+    ~InstallJob()
+    {
+        engine.m_archiveClaims.Release(name);
+        LeaveBatch(false);
+    }
+    void LeaveBatch(bool failed)
+    {
+        if (left)
+            return;
+        left = true;
+        engine.LeaveBatch(package, failed);
+    }
+};
+
 void CPackagesUpdater::UnZipFileThread(CPackages* package)
 {
     InstallRecord record;
@@ -89,20 +121,7 @@ void CPackagesUpdater::UnZipFileThread(CPackages* package)
         record.category = package->m_category;
     }
     DebugLog(theApp.m_hConsole, L"UnZipFileThread %s: %s\n", record.name.c_str(), record.url.c_str());
-
-    // Lets the next download of this name go ahead once this job is done with
-    // the archive and the unpack folder, and takes the package out of the work
-    // in progress, whichever way the job ends.
-    struct JobEnd {
-        CPackagesUpdater& engine;
-        CPackages* package;
-        const std::wstring& name;
-        ~JobEnd()
-        {
-            engine.m_archiveClaims.Release(name);
-            engine.LeaveBatch(package, false);
-        }
-    } end{*this, package, record.name};
+    InstallJob job(*this, package, record.name);
 
     // Even while the program ends, an install runs to its end: its archive is
     // complete (a transfer cut short queues no install), and the work is local
@@ -118,7 +137,7 @@ void CPackagesUpdater::UnZipFileThread(CPackages* package)
         Log(L"UnZipFileThread: MD5 Authentication failed\n");
         DebugLog(theApp.m_hConsole, L"UnZipFileThread: Local MD5 %s\n", local.c_str());
         DebugLog(theApp.m_hConsole, L"UnZipFileThread: Server MD5 %s\n", record.checksum.c_str());
-        FailInstall(package);
+        FailInstall(job);
         if (usableName)
             DeleteFileW(archive.c_str());
         return;
@@ -129,12 +148,12 @@ void CPackagesUpdater::UnZipFileThread(CPackages* package)
     // an earlier failed unzip nor anything outside the package's top folder can
     // reach the install, and all of it can be removed afterwards.
     const std::wstring unzipFolder = UnzipFolder(record.name);
-    bool clean = !PathExists(unzipFolder) || DeleteDirectory(unzipFolder);
+    bool clean = PathAbsent(unzipFolder) || DeleteDirectory(unzipFolder);
     if (!clean || !CUnzipper::Unzip(archive, unzipFolder, false)) {
         Log(L"UnZipFileThread: Unzip failed\n");
         LogPaths(archive, unzipFolder);
-        FailInstall(package);
-        if (PathExists(unzipFolder))
+        FailInstall(job);
+        if (!PathAbsent(unzipFolder))
             DeleteDirectory(unzipFolder);
         DeleteFileW(archive.c_str());
         return;
@@ -144,19 +163,19 @@ void CPackagesUpdater::UnZipFileThread(CPackages* package)
     const std::wstring unpackFolder = JoinPath(unzipFolder, record.name);
     switch (record.category) {
     case PackageCategory::Tools:
-        InstallTool(package, unpackFolder, record.installPath, ReplacedFilesFolder(record.name));
+        InstallTool(job, unpackFolder, record.installPath, ReplacedFilesFolder(record.name));
         break;
     case PackageCategory::PageTemplates:
     case PackageCategory::ControlTemplates:
     case PackageCategory::QelTemplates: {
         // The archive carries the whole category folder.
         const std::wstring folder = WithoutTrailingBackslash(record.installPath);
-        InstallFolder(package, unpackFolder, folder, folder + L"_bak");
+        InstallFolder(job, unpackFolder, folder, folder + L"_bak", std::wstring());
         break;
     }
     default: {
         const std::wstring folder = record.installPath + record.name;
-        InstallFolder(package, unpackFolder, folder, folder + L"_bak");
+        InstallFolder(job, unpackFolder, folder, folder + L"_bak", record.name);
         break;
     }
     }
@@ -171,19 +190,35 @@ void CPackagesUpdater::UnZipFileThread(CPackages* package)
     DeleteFileW(archive.c_str());
 }
 
-void CPackagesUpdater::InstallFolder(CPackages* package, const std::wstring& unpackFolder,
-                                     const std::wstring& packageFolder, const std::wstring& backupFolder)
+void CPackagesUpdater::InstallFolder(InstallJob& job, const std::wstring& unpackFolder,
+                                     const std::wstring& packageFolder, const std::wstring& backupFolder,
+                                     const std::wstring& folderName)
 {
     // Whatever is at the package folder's place is set aside and put back on
     // failure. A package whose folder does not exist yet has nothing to set
     // aside: it is copied in, and what the failed copy made is removed again.
-    if (PathExists(packageFolder))
-        InstallWithBackup(package, unpackFolder, packageFolder, backupFolder);
-    else
-        InstallWithoutBackup(package, unpackFolder, packageFolder);
+    // A folder that cannot be looked at may exist all the same: it is neither
+    // set aside nor taken as absent, and nothing is touched.
+    const PathState state = QueryPath(packageFolder);
+    // The file system finds a folder by other letter case and by its short
+    // name too, so a package's path may reach another package's folder
+    // ("CAMERA" reaches "camera", "CAME~IYE" reaches "camerapro"). Only a
+    // folder stored under exactly the package's name is its own.
+    std::wstring stored;
+    const bool ownFolder = state == PathState::Present &&
+                           (folderName.empty() || (StoredName(packageFolder, &stored) && stored == folderName));
+    if (state == PathState::Absent) {
+        InstallWithoutBackup(job, unpackFolder, packageFolder);
+    } else if (ownFolder) {
+        InstallWithBackup(job, unpackFolder, packageFolder, backupFolder);
+    } else {
+        Log(L"UnZipFileThread: CopyDirectory failed\n");
+        LogPaths(unpackFolder, packageFolder);
+        FailInstall(job);
+    }
 }
 
-void CPackagesUpdater::InstallWithBackup(CPackages* package, const std::wstring& unpackFolder,
+void CPackagesUpdater::InstallWithBackup(InstallJob& job, const std::wstring& unpackFolder,
                                          const std::wstring& packageFolder, const std::wstring& backupName)
 {
     // A folder that already has the backup's name is never touched: it may be
@@ -194,7 +229,7 @@ void CPackagesUpdater::InstallWithBackup(CPackages* package, const std::wstring&
     if (backupFolder.empty() || !RenameDirectory(packageFolder, backupFolder)) {
         Log(L"UnZipFileThread: RenameDirectory failed\n");
         LogPaths(packageFolder, backupFolder.empty() ? backupName : backupFolder);
-        FailInstall(package);
+        FailInstall(job);
         return;
     }
     Log(L"UnZipFileThread: RenameDirectory success\n");
@@ -203,12 +238,12 @@ void CPackagesUpdater::InstallWithBackup(CPackages* package, const std::wstring&
         // Not looked at: a backup that stays beside the whole new folder
         // stands in no later install's way.
         DeleteDirectory(backupFolder);
-        MarkInstalled(package);
+        MarkInstalled(job.package);
         return;
     }
     Log(L"UnZipFileThread: CopyDirectory failed\n");
     LogPaths(unpackFolder, packageFolder);
-    FailInstall(package);
+    FailInstall(job);
     RollBack(packageFolder, backupFolder);
 }
 
@@ -219,17 +254,17 @@ void CPackagesUpdater::RollBack(const std::wstring& packageFolder, const std::ws
     // rename onto a folder may merge into it), and is never deleted. What the
     // failed copy left has no description file (CopyPackageFolder), so the
     // next start does not take it for the new version either way.
-    if (!DeleteDirectory(packageFolder) && PathExists(packageFolder)) {
+    if (!DeleteDirectory(packageFolder) && !PathAbsent(packageFolder)) {
         Log(L"UnZipFileThread: DeleteDirectory failed\n");
         DebugLog(theApp.m_hConsole, L"UnZipFileThread: Path %s\n", packageFolder.c_str());
     }
-    if (PathExists(packageFolder) || !RenameDirectory(backupFolder, packageFolder)) {
+    if (!PathAbsent(packageFolder) || !RenameDirectory(backupFolder, packageFolder)) {
         Log(L"UnZipFileThread: RenameDirectory failed\n");
         LogPaths(backupFolder, packageFolder);
     }
 }
 
-void CPackagesUpdater::InstallWithoutBackup(CPackages* package, const std::wstring& unpackFolder,
+void CPackagesUpdater::InstallWithoutBackup(InstallJob& job, const std::wstring& unpackFolder,
                                             const std::wstring& packageFolder)
 {
     // The folders above the package folder may be missing too (no plug-in of
@@ -241,19 +276,19 @@ void CPackagesUpdater::InstallWithoutBackup(CPackages* package, const std::wstri
         CreateDirectoryPath(packageFolder.substr(0, slash));
     if (CopyPackageFolder(unpackFolder, packageFolder)) {
         Log(L"UnZipFileThread: CopyDirectory success\n");
-        MarkInstalled(package);
+        MarkInstalled(job.package);
         return;
     }
     Log(L"UnZipFileThread: CopyDirectory failed\n");
     LogPaths(unpackFolder, packageFolder);
-    FailInstall(package);
-    if (!made.empty() && !DeleteDirectory(made) && PathExists(made)) {
+    FailInstall(job);
+    if (!made.empty() && !DeleteDirectory(made) && !PathAbsent(made)) {
         Log(L"UnZipFileThread: DeleteDirectory failed\n");
         DebugLog(theApp.m_hConsole, L"UnZipFileThread: Path %s\n", made.c_str());
     }
 }
 
-void CPackagesUpdater::InstallTool(CPackages* package, const std::wstring& unpackFolder, const std::wstring& toolFolder,
+void CPackagesUpdater::InstallTool(InstallJob& job, const std::wstring& unpackFolder, const std::wstring& toolFolder,
                                    const std::wstring& replacedName)
 {
     // The tool is copied over the program folder, which has no backup folder of
@@ -266,12 +301,12 @@ void CPackagesUpdater::InstallTool(CPackages* package, const std::wstring& unpac
     if (!replacedFolder.empty() && copy.Copy(unpackFolder, toolFolder)) {
         Log(L"UnZipFileThread: CopyDirectory success\n");
         copy.Discard();
-        MarkInstalled(package);
+        MarkInstalled(job.package);
         return;
     }
     Log(L"UnZipFileThread: CopyDirectory failed\n");
     LogPaths(unpackFolder, toolFolder);
-    FailInstall(package);
+    FailInstall(job);
     if (copy.Restore()) {
         copy.Discard();
         return;
@@ -289,11 +324,11 @@ void CPackagesUpdater::MarkInstalled(CPackages* package)
     package->m_state = PackageState::Installed;
 }
 
-void CPackagesUpdater::FailInstall(CPackages* package)
+void CPackagesUpdater::FailInstall(InstallJob& job)
 {
     // Out of the work in progress first, so that the recount counts it: it
     // keeps its tick and its URL, and the install command would take it again.
-    LeaveBatch(package, true);
+    job.LeaveBatch(true);
     Dialog->SetStatusText(L"更新失败");
     RecountInstallButton();
 }

@@ -83,7 +83,11 @@ void CPackagesUpdater::InstallSelected()
 void CPackagesUpdater::LeaveBatch(CPackages* package, bool failed)
 {
     CPackageList::Lock hold(Dialog->Packages());
-    m_inBatch.erase(std::remove(m_inBatch.begin(), m_inBatch.end(), package), m_inBatch.end());
+    // One entry per queueing: a package queued again while its failed install
+    // still ends keeps the entry of its new queueing.
+    auto entry = std::find(m_inBatch.begin(), m_inBatch.end(), package);
+    if (entry != m_inBatch.end())
+        m_inBatch.erase(entry);
     if (failed && std::find(m_failedInBatch.begin(), m_failedInBatch.end(), package) == m_failedInBatch.end())
         m_failedInBatch.push_back(package);
 }

@@ -98,19 +98,22 @@ public:
     CPackages* UpdaterPackage;
 
 private:
-    // The category steps of an install, after a successful unzip.
-    void InstallFolder(CPackages* package, const std::wstring& unpackFolder, const std::wstring& packageFolder,
-                       const std::wstring& backupFolder);
-    void InstallWithBackup(CPackages* package, const std::wstring& unpackFolder, const std::wstring& packageFolder,
+    // What one run of UnZipFileThread holds until it ends (PackageInstall.cpp).
+    struct InstallJob;
+    // The category steps of an install, after a successful unzip. A package
+    // folder named after the package (`folderName` not empty) must be stored
+    // under exactly that name to be replaced.
+    void InstallFolder(InstallJob& job, const std::wstring& unpackFolder, const std::wstring& packageFolder,
+                       const std::wstring& backupFolder, const std::wstring& folderName);
+    void InstallWithBackup(InstallJob& job, const std::wstring& unpackFolder, const std::wstring& packageFolder,
                            const std::wstring& backupName);
     void RollBack(const std::wstring& packageFolder, const std::wstring& backupFolder);
-    void InstallWithoutBackup(CPackages* package, const std::wstring& unpackFolder,
-                              const std::wstring& packageFolder);
-    void InstallTool(CPackages* package, const std::wstring& unpackFolder, const std::wstring& toolFolder,
+    void InstallWithoutBackup(InstallJob& job, const std::wstring& unpackFolder, const std::wstring& packageFolder);
+    void InstallTool(InstallJob& job, const std::wstring& unpackFolder, const std::wstring& toolFolder,
                      const std::wstring& replacedName);
     void MarkInstalled(CPackages* package);
     // "更新失败" and the install button recounted, the package noted as failed.
-    void FailInstall(CPackages* package);
+    void FailInstall(InstallJob& job);
     void RecountInstallButton();
     void ShowInstallCount(int count);
     // The window at the end of the downloads of a batch (download worker).
@@ -119,8 +122,8 @@ private:
     // The work in progress: the packages that InstallSelected queued and whose
     // download or install has not ended yet. They are not counted and not
     // queued again while they are on their way (their URL goes only once they
-    // are installed). A package leaves when its job ends; `failed` notes it as
-    // failed in the current batch.
+    // are installed). Each queueing leaves exactly once, when its job ends or
+    // its install has failed; `failed` notes it as failed in the current batch.
     void LeaveBatch(CPackages* package, bool failed);
     bool InBatch(const CPackages* package) const;
     bool BatchHasFailed();

@@ -6,14 +6,18 @@
 
 #include "packages/Folders.h"
 #include "packages/LocalScan.h"
+#include "packages/PackagePaths.h"
 #include "packages/TextConversion.h"
 
+#include "ChildProcess.h"
+#include "ImportPatch.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 using namespace testsupport;
 
@@ -718,6 +722,197 @@ PROGRAM_FOLDER_TEST(PackageInstall, SavedOriginalsLeftByAnEarlierRunAreKept)
             EXPECT_EQ(e.Records().at(0).state, PackageState::Installed);
             EXPECT_EQ(ReadFileBytes(M() + L"utility_jq.exe"), "new utility_jq.exe");
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The file system finds a folder by a name in other letter case, and by its
+// short name: a package whose path reaches a folder stored under another name
+// is not that folder's package. The install fails as a failed copy does and
+// leaves every installed package as it was.
+PROGRAM_FOLDER_TEST(PackageInstall, APathThatReachesAnotherPackagesFolderTouchesNothing)
+{
+    const std::wstring android = M() + L"plugins\\android\\";
+    const std::wstring projects = P() + L"templates\\projects\\";
+    struct Case {
+        const char* what;
+        PackageCategory category;
+        std::wstring installPath;
+        std::wstring installed;  // the folder on disk
+        std::wstring name;       // the new package's; empty: the installed folder's short name
+        const char* description;
+    } cases[] = {
+        {"a new plug-in in other letter case", PackageCategory::AndroidPlugin, android, L"camera", L"CAMERA",
+         "info.xml"},
+        {"a new project template in other letter case", PackageCategory::ProjectTemplate, projects, L"demo", L"DEMO",
+         "template.xml"},
+        {"a new plug-in named by an installed folder's short name", PackageCategory::AndroidPlugin, android,
+         L"camerapro", L"", "info.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetProgramTree();
+        const std::wstring folder = c.installPath + c.installed;
+        Write(folder + L"\\" + Widen(c.description), "<installed/>");
+        Write(folder + L"\\libs\\own.jar", "the installed package's own");
+        std::wstring name = c.name;
+        if (name.empty()) {
+            wchar_t shortPath[MAX_PATH];
+            DWORD length = GetShortPathNameW(folder.c_str(), shortPath, MAX_PATH);
+            ASSERT_GT(length, 0u);
+            ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
+            name = shortPath;
+            name = name.substr(name.rfind(L'\\') + 1);
+            ASSERT_NE(name, c.installed) << "the folder has a short name of its own";
+            ASSERT_TRUE(IsUsableFileName(name)) << Narrow(name);
+        }
+        const std::string top = Narrow(name) + "/";
+        ServedArchive archive = ServeArchive(UniquePrefix(), "package.zip",
+                                             {{top + c.description, "<new/>"}, {top + "libs/own.jar", "new"}});
+        const auto before = TreeSnapshot(P(), {L"Quorvane\\temp"});
+
+        EngineUnderTest e;
+        AddOffered(e, name, c.category, PackageState::NotInstalled, c.installPath, archive);
+        e.InstallSelectedOnUiThread();
+        e.WaitIdle();
+
+        const std::wstring unpack = M() + L"temp\\" + name + L".unzip\\" + name;
+        EXPECT_EQ(LogLines(e.Log().Text(), {L"UnZipFileThread: ", L"nCount"}),
+                  (std::vector<std::wstring>{L"UnZipFileThread: MD5 Authentication success",
+                                             L"UnZipFileThread: Unzip success",
+                                             L"UnZipFileThread: CopyDirectory failed",
+                                             L"UnZipFileThread: PathFrom " + unpack,
+                                             L"UnZipFileThread: PathTo " + c.installPath + name,
+                                             L"nCount : 1", L"UnZipFileThread: DeleteDirectory success"}));
+        EXPECT_EQ(TreeSnapshot(P(), {L"Quorvane\\temp"}), before) << "every installed package as it was";
+        EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+        EXPECT_EQ(e.Records().at(0).state, PackageState::NotInstalled);
+        const TestUpdateWindow::Controls shown = e.Window().Shown();
+        EXPECT_EQ(shown.status, L"更新失败");
+        EXPECT_EQ(shown.installCaption, L"安装1个更新");
+        EXPECT_TRUE(shown.installEnabled);
+    }
+}
+
+// A package that is ticked again while its failed install still ends (the
+// recount offered it at once) is one queueing: it is not counted while its new
+// download and install are on their way, and is downloaded once more, not twice.
+PROGRAM_FOLDER_TEST(PackageInstall, APackageQueuedAgainWhileItsFailedInstallEndsIsCountedOnce)
+{
+    const std::string prefix = UniquePrefix();
+    ServedArchive archive = ServeArchive(prefix, "camera.zip", {{"camera/info.xml", "<vaqplugins/>"}});
+    EngineUnderTest e;
+    CPackages* record = AddOffered(e, L"camera", PackageCategory::AndroidPlugin, PackageState::NotInstalled,
+                                   M() + L"plugins\\android\\", archive);
+    {
+        CPackageList::Lock hold(e.Packages());
+        record->m_checksum = Lower(archive.md5);  // every install of it fails
+    }
+    bool queuedAgain = false;
+    int installs = 0;
+    int countDuringSecondInstall = -1;
+    int countWhenQueuedAgain = -1;
+    e.Log().OnText([&](const std::wstring& text) {
+        if (text.rfind(L"UnZipFileThread camera:", 0) == 0 && ++installs == 2)
+            countDuringSecondInstall = e.Engine().CountSelected();
+        // The first failure has recounted the button: the user clicks at once,
+        // before the failed job has ended.
+        if (text == L"nCount : 1\n" && !queuedAgain) {
+            queuedAgain = true;
+            e.InstallSelectedOnUiThread();
+            countWhenQueuedAgain = e.CountSelectedOnUiThread();
+        }
+    });
+    e.InstallSelectedOnUiThread();
+    ASSERT_TRUE(WaitUntil([&] { return installs == 2; }, 60000));
+    e.WaitIdle();
+    EXPECT_TRUE(queuedAgain);
+    EXPECT_EQ(countWhenQueuedAgain, 0) << "on its way again";
+    EXPECT_EQ(countDuringSecondInstall, 0) << "still on its way after the first job ended";
+    EXPECT_EQ(Requests(prefix).size(), 2u);
+    EXPECT_EQ(e.CountSelectedOnUiThread(), 1) << "failed again, offered again";
+    EXPECT_EQ(e.Window().Shown().installCaption, L"安装1个更新");
+}
+
+// GetFileAttributesW as a folder that cannot be looked at answers it (access
+// denied), for one path; every other path as usual.
+std::wstring g_unreadable;
+decltype(&GetFileAttributesW) g_getAttributes = nullptr;
+
+DWORD WINAPI AttributesDeniedFor(LPCWSTR path)
+{
+    if (_wcsicmp(path, g_unreadable.c_str()) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return g_getAttributes(path);
+}
+
+// The install's edges: a package folder the file system cannot tell about is
+// not taken for absent, and a tool copy that fails where the archive has a
+// folder and the program folder a file of that name restores cleanly, without
+// counting files it never made as left behind.
+PROGRAM_FOLDER_TEST(PackageInstall, EdgesOfTheInstallLeaveEverythingAsItWas)
+{
+    const std::wstring android = M() + L"plugins\\android\\";
+    const std::wstring unpackCamera = M() + L"temp\\camera.unzip\\camera";
+    const std::wstring unpackTools = M() + L"temp\\Tools.unzip\\Tools";
+    struct Case {
+        const char* what;
+        bool unreadableFolder;
+        std::wstring name;
+        PackageCategory category;
+        std::wstring installPath;
+        std::vector<ZipEntrySpec> entries;
+        std::vector<std::wstring> log;
+    } cases[] = {
+        {"the package folder cannot be looked at", true, L"camera", PackageCategory::AndroidPlugin, android,
+         // Copied into the folder as if it were new, this would fail and remove it.
+         {{"elsewhere/info.xml", "<vaqplugins/>"}},
+         {L"UnZipFileThread: CopyDirectory failed", L"UnZipFileThread: PathFrom " + unpackCamera,
+          L"UnZipFileThread: PathTo " + android + L"camera"}},
+        {"a folder of the tool where the program folder has a file", false, L"Tools", PackageCategory::Tools, M(),
+         {{"Tools/a.dll", "new a"}, {"Tools/sub/x.dll", "new x"}, {"Tools/z.dll", "new z"}},
+         {L"UnZipFileThread: CopyDirectory failed", L"UnZipFileThread: PathFrom " + unpackTools,
+          L"UnZipFileThread: PathTo " + M()}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetProgramTree();
+        Write(android + L"camera\\info.xml", "<vaqplugins/>");
+        Write(android + L"camera\\libs\\camera.jar", "installed");
+        Write(M() + L"a.dll", "old a");
+        Write(M() + L"sub", "a file where the archive has a folder");
+        Write(M() + L"z.dll", "old z");
+        const auto before = TreeSnapshot(P(), {L"Quorvane\\temp"});
+        ServedArchive archive = ServeArchive(UniquePrefix(), "package.zip", c.entries);
+
+        EngineUnderTest e;
+        AddOffered(e, c.name, c.category, PackageState::UpdateAvailable, c.installPath, archive);
+        std::unique_ptr<ImportPatch> denied;
+        if (c.unreadableFolder) {
+            g_unreadable = android + L"camera";
+            denied = std::make_unique<ImportPatch>("kernel32.dll", "GetFileAttributesW",
+                                                   reinterpret_cast<void*>(&AttributesDeniedFor));
+            ASSERT_TRUE(denied->Installed());
+            g_getAttributes = reinterpret_cast<decltype(&GetFileAttributesW)>(denied->Original());
+        }
+        e.InstallSelectedOnUiThread();
+        e.WaitIdle();
+        denied.reset();
+
+        std::vector<std::wstring> expected = {L"UnZipFileThread: MD5 Authentication success",
+                                              L"UnZipFileThread: Unzip success"};
+        expected.insert(expected.end(), c.log.begin(), c.log.end());
+        expected.insert(expected.end(), {L"nCount : 1", L"UnZipFileThread: DeleteDirectory success"});
+        EXPECT_EQ(LogLines(e.Log().Text(), {L"UnZipFileThread: ", L"nCount"}), expected);
+        EXPECT_EQ(TreeSnapshot(P(), {L"Quorvane\\temp"}), before);
+        EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+        EXPECT_EQ(e.Records().at(0).state, PackageState::UpdateAvailable);
+        EXPECT_EQ(e.Window().Shown().status, L"更新失败");
     }
 }
 

@@ -9,9 +9,12 @@
 #include "packages/PackagePaths.h"
 
 #include "ChildProcess.h"
+#include "ImportPatch.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace testsupport;
 
@@ -147,6 +150,91 @@ PROGRAM_FOLDER_TEST(ProgramExit, EveryInstallOfACompleteDownloadRunsToItsEnd)
         EXPECT_EQ(refreshed[0].state, L"已安装");
         EXPECT_EQ(refreshed[1].text, L"small");
         EXPECT_EQ(refreshed[1].state, L"已安装");
+    }
+}
+
+uintptr_t __cdecl RefusedThreadStart(void*, unsigned, unsigned(__stdcall*)(void*), void*, unsigned, unsigned*)
+{
+    return 0;
+}
+
+decltype(&MsgWaitForMultipleObjects) g_msgWait = nullptr;
+
+// The wait on one handle, as the close's wait makes it, fails; every other
+// wait (the test window's own loop) works.
+DWORD WINAPI FailingHandleWait(DWORD count, const HANDLE* handles, BOOL all, DWORD ms, DWORD wake)
+{
+    if (count == 1) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    return g_msgWait(count, handles, all, ms, wake);
+}
+
+// Where the close's wait cannot have its waiter thread, or its message wait
+// fails, it still waits for the installs while it dispatches their window
+// operations: an install under way and one queued both end installed.
+PROGRAM_FOLDER_TEST(ProgramExit, TheCloseWaitsForTheInstallsWhereItsUsualWaitFails)
+{
+    struct Case {
+        const char* what;
+        const char* dll;
+        const char* function;
+        void* replacement;
+    } cases[] = {
+        {"no waiter thread", "msvcrt.dll", "_beginthreadex", reinterpret_cast<void*>(&RefusedThreadStart)},
+        {"the message wait fails", "user32.dll", "MsgWaitForMultipleObjects",
+         reinterpret_cast<void*>(&FailingHandleWait)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetProgramTree();
+        const std::string prefix = UniquePrefix();
+        EngineUnderTest e;
+        const std::vector<ZipEntrySpec> bigEntries = BigArchive("big", 24);
+        const std::vector<ZipEntrySpec> smallEntries = BigArchive("small", 1);
+        ServedArchive big = ServeArchive(prefix, "big.zip", bigEntries);
+        ServedArchive small = ServeArchive(prefix, "small.zip", smallEntries);
+        AddOffered(e, L"big", big);
+        AddOffered(e, L"small", small);
+        // The first install lingers between its unzip and its copy, so that the
+        // close comes while it is under way.
+        HANDLE unzipped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        e.Log().OnText([&](const std::wstring& text) {
+            if (text == L"UnZipFileThread: Unzip success\n" && WaitForSingleObject(unzipped, 0) != WAIT_OBJECT_0) {
+                SetEvent(unzipped);
+                Sleep(1500);
+            }
+        });
+        {
+            InstallQueueGate gate(e.Engine());
+            e.InstallSelectedOnUiThread();
+            ASSERT_TRUE(WaitUntil([&] { return e.Window().Shown().status == L"更新成功"; }, 30000));
+            gate.Open();
+            ASSERT_EQ(WaitForSingleObject(unzipped, 30000), WAIT_OBJECT_0);
+        }
+        CloseHandle(unzipped);
+        bool patched = false;
+        std::vector<RecordCopy> atReturn;
+        WaitBounded([&] {
+            e.Window().OnUiThread([&] {
+                // Only while the close waits: the test's own threads start before.
+                ImportPatch failure(c.dll, c.function, c.replacement);
+                patched = failure.Installed();
+                g_msgWait = reinterpret_cast<decltype(&MsgWaitForMultipleObjects)>(failure.Original());
+                e.Engine().Stop();
+                e.Engine().WaitUntilIdleDispatching();
+                atReturn = e.Records();
+            });
+        }, 60000, "the wait at close");
+        ASSERT_TRUE(patched) << "the program imports " << c.function << " from " << c.dll;
+        for (const RecordCopy& r : atReturn)
+            EXPECT_EQ(r.state, PackageState::Installed) << Narrow(r.name) << " when the wait returned";
+
+        EXPECT_EQ(TreeSnapshot(M() + L"plugins\\android\\big"), InstalledSnapshot(bigEntries));
+        EXPECT_EQ(TreeSnapshot(M() + L"plugins\\android\\small"), InstalledSnapshot(smallEntries));
+        EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::wstring>());
+        EXPECT_EQ(e.Window().OperationsNamed(L"refresh").size(), 2u) << "both installs reported in the window";
     }
 }
 
