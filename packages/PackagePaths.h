@@ -21,6 +21,6 @@ std::wstring ReplacedFilesFolder(const std::wstring& name);
 // folder name inside the temp folder and the package folders: not empty, at
 // most 255 characters, not ending in "." or " " (Windows would drop them, so
 // "foo." would name "foo"), none of \ / : * ? " < > | or a control character,
-// and not one of the device names (CON, NUL, COM1, ...), which would open a
-// device instead of a file whatever extension follows them.
+// and not one of the device names (CON, NUL, COM1, COM¹, ...), which would open
+// a device instead of a file whatever extension follows them.
 bool IsUsableFileName(const std::wstring& name);

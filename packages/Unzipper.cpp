@@ -1,5 +1,6 @@
 #include "packages/Unzipper.h"
 
+#include "packages/DeviceNames.h"
 #include "packages/FileOwners.h"
 #include "packages/ZipDirectoryEnd.h"
 #include "platform/mfc/CodePageText.h"
@@ -13,8 +14,11 @@
 namespace {
 
 const size_t kMaxPathChars = MAX_PATH - 1;   // 259 characters and the terminator
-const int kMaxNameBytes = 260;
-const int kMaxCommentBytes = 255;
+const size_t kMaxNameChars = 260;
+const size_t kMaxCommentChars = 255;
+// General-purpose flag bit 11: the entry's name and comment are UTF-8, not
+// bytes of the code page of the system that made the archive.
+const uLong kUtf8Flag = 0x800;
 const DWORD kPieceBytes = 2048;
 const DWORD kFolderAttribute = 0x10;
 // The MS-DOS attributes an extracted file takes over. The directory bit is no
@@ -24,21 +28,30 @@ const DWORD kFolderAttribute = 0x10;
 const DWORD kFileAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
-// Bytes in the calling thread's ANSI code page to at most `maxChars` wide
-// characters plus a terminator in `out`.
-void CopyAnsiText(const char* text, wchar_t* out, size_t maxChars)
+// An entry's text as its maker wrote it: UTF-8 when the entry carries the flag,
+// else bytes in the calling thread's ANSI code page. With `strict`, bytes that
+// are not well-formed UTF-8 are refused rather than turned into replacement
+// characters, which would name another file than the maker's.
+bool DecodeEntryText(const std::string& bytes, bool utf8, bool strict, std::wstring* text)
 {
-    out[0] = L'\0';
-    int length = static_cast<int>(std::strlen(text));
-    if (length == 0)
-        return;
-    int chars = MultiByteToWideChar(CP_THREAD_ACP, 0, text, length, nullptr, 0);
+    text->clear();
+    if (bytes.empty())
+        return true;
+    const UINT codePage = utf8 ? CP_UTF8 : CP_THREAD_ACP;
+    const DWORD flags = utf8 && strict ? MB_ERR_INVALID_CHARS : 0;
+    const int length = static_cast<int>(bytes.size());   // at most 65535 bytes
+    const int chars = MultiByteToWideChar(codePage, flags, bytes.data(), length, nullptr, 0);
     if (chars <= 0)
-        return;
-    std::vector<wchar_t> wide(chars);
-    MultiByteToWideChar(CP_THREAD_ACP, 0, text, length, wide.data(), chars);
-    size_t n = std::min(static_cast<size_t>(chars), maxChars);
-    std::memcpy(out, wide.data(), n * sizeof(wchar_t));
+        return false;
+    text->resize(static_cast<size_t>(chars));
+    return MultiByteToWideChar(codePage, flags, bytes.data(), length, &(*text)[0], chars) == chars;
+}
+
+// At most `maxChars` characters of `text` and a terminator into `out`.
+void CopyCut(const std::wstring& text, wchar_t* out, size_t maxChars)
+{
+    const size_t n = std::min(text.size(), maxChars);
+    std::memcpy(out, text.data(), n * sizeof(wchar_t));
     out[n] = L'\0';
 }
 
@@ -56,18 +69,22 @@ std::wstring JoinPath(const std::wstring& folder, const std::wstring& name)
     return folder + L"\\" + name;
 }
 
-// Names that would place a file outside the target folder: a ".." component,
-// a drive, or a leading backslash (the name arrives with "\" separators).
+// Names that would place a file anywhere but in a file or folder of its own
+// below the target folder (the name arrives with "\" separators): a leading
+// backslash; a ":" anywhere, a drive in front, behind a name an NTFS alternate
+// data stream of the file or folder before it; a ".." component; and a
+// component that names a device (nul.txt, a\COM¹\b.txt), which opens the device.
 bool NameLeadsOutside(const std::wstring& name)
 {
     if (!name.empty() && name[0] == L'\\')
         return true;
-    if (name.size() >= 2 && name[1] == L':')
+    if (name.find(L':') != std::wstring::npos)
         return true;
     size_t start = 0;
     for (;;) {
-        size_t end = name.find(L'\\', start);
-        if (name.compare(start, end == std::wstring::npos ? std::wstring::npos : end - start, L"..") == 0)
+        const size_t end = name.find(L'\\', start);
+        const std::wstring component = name.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (component == L".." || IsDeviceName(component))
             return true;
         if (end == std::wstring::npos)
             return false;
@@ -90,10 +107,9 @@ std::wstring FullPath(const std::wstring& path)
     return full;
 }
 
-// Whether Windows resolves `path` to the folder itself or to something below it.
-// The name rules above refuse the plain escapes; this also refuses the reserved
-// device names (nul.txt, CON, AUX), which resolve to devices: writing to NUL
-// would succeed and count as extracted.
+// Whether Windows resolves `path` to the folder itself or to something below it:
+// the joined path as the system itself reads it, behind the name rules above
+// (a device name it resolves would swallow the data and count as extracted).
 bool ResolvesInside(const std::wstring& folder, const std::wstring& path)
 {
     std::wstring fullFolder = FullPath(folder);
@@ -123,25 +139,36 @@ bool IsDecodedMethod(DWORD method)
 struct EntryFacts {
     // The sizes in full: a zip64 entry's do not fit the record's 32 bits.
     ZPOS64_T uncompressedSize = 0;
-    // The name as stored fitted the buffer and holds no zero byte. Anything
-    // else, cut to fit, would name another file: a longer multibyte name loses
-    // its extension, or its last component becomes a single letter.
+    // The name fits the record whole and holds no zero byte. Anything else, cut
+    // to fit, would name another file: a longer name loses its extension, or its
+    // last component becomes a single letter.
     bool nameWhole = false;
 };
 
-// Fills the record (and the facts, when asked) for the current entry.
+// Fills the record (and the facts, when asked) for the current entry. False
+// also for a flagged name that is not UTF-8.
 bool ReadCurrentEntry(unzFile archive, ZipEntryInfo& info, EntryFacts* facts)
 {
     std::memset(&info, 0, sizeof info);
+    // First the lengths, then name and comment whole: a name's limit is one of
+    // characters, and a multibyte name of 260 characters takes up to 780 bytes.
     unz_file_info64 entry;
-    // One spare byte each: minizip leaves a name that fills the buffer unterminated.
-    char name[kMaxNameBytes + 1] = {};
-    char comment[kMaxCommentBytes + 1] = {};
-    if (unzGetCurrentFileInfo64(archive, &entry, name, kMaxNameBytes, nullptr, 0, comment, kMaxCommentBytes) !=
-        UNZ_OK)
+    if (unzGetCurrentFileInfo64(archive, &entry, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
-    CopyAnsiText(name, info.m_name, 260);
-    CopyAnsiText(comment, info.m_comment, 255);
+    std::string name(entry.size_filename, '\0');
+    std::string comment(entry.size_file_comment, '\0');
+    if (unzGetCurrentFileInfo64(archive, &entry, &name[0], static_cast<uLong>(name.size()), nullptr, 0,
+                                &comment[0], static_cast<uLong>(comment.size())) != UNZ_OK ||
+        entry.size_filename != name.size() || entry.size_file_comment != comment.size())
+        return false;
+    const bool utf8 = (entry.flag & kUtf8Flag) != 0;
+    std::wstring wideName, wideComment;
+    if (!DecodeEntryText(name, utf8, true, &wideName))
+        return false;
+    // The comment is only carried: a damaged one costs its own text, not the entry.
+    DecodeEntryText(comment, utf8, false, &wideComment);
+    CopyCut(wideName, info.m_name, kMaxNameChars);
+    CopyCut(wideComment, info.m_comment, kMaxCommentChars);
     info.m_versionMadeBy = entry.version;
     info.m_versionNeeded = entry.version_needed;
     info.m_flags = entry.flag;
@@ -161,8 +188,7 @@ bool ReadCurrentEntry(unzFile archive, ZipEntryInfo& info, EntryFacts* facts)
         endsInSeparator || ((info.m_externalAttributes & kFolderAttribute) != 0 && entry.uncompressed_size == 0);
     if (facts) {
         facts->uncompressedSize = entry.uncompressed_size;
-        facts->nameWhole = entry.size_filename <= static_cast<uLong>(kMaxNameBytes) &&
-                           std::strlen(name) == static_cast<size_t>(entry.size_filename);
+        facts->nameWhole = wideName.size() <= kMaxNameChars && name.find('\0') == std::string::npos;
     }
     return true;
 }

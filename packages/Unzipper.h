@@ -9,7 +9,10 @@
 
 // What the archive's central directory says about one entry.
 struct ZipEntryInfo {
-    wchar_t m_name[261];          // ANSI code page of the calling thread, "/" made "\"
+    // Name and comment are UTF-8 when the entry carries the flag for it (bit 11
+    // of the flags), else in the ANSI code page of the calling thread; cut to
+    // what the record holds. In the name "/" is made "\".
+    wchar_t m_name[261];
     wchar_t m_comment[256];
     DWORD m_versionMadeBy;
     DWORD m_versionNeeded;
@@ -56,10 +59,13 @@ public:
     bool MoveToFirstEntry(const std::wstring& extensionFilter = std::wstring());
     bool MoveToNextEntry(const std::wstring& extensionFilter = std::wstring());
 
-    // A name longer than the record holds is cut there.
+    // A name longer than the record holds is cut there. False for a name that
+    // claims to be UTF-8 and is not.
     bool ReadEntryInfo(ZipEntryInfo& info);
-    // Fails for a name that did not fit the record (or holds a zero byte), and
-    // for data that does not come out at the claimed size with the claimed CRC.
+    // Fails for a name that did not fit the record (or holds a zero byte), that
+    // would lead outside the target folder, holds a ":" or names a device in
+    // any of its components, and for data that does not come out at the
+    // claimed size with the claimed CRC.
     bool ExtractEntry(const std::wstring& targetFolder, bool flatten);
 
     // Creates every missing folder of `folder`.

@@ -443,6 +443,26 @@ std::vector<ZipEntrySpec> CameraArchive()
     return entries;
 }
 
+// Python's zipfile stores a Chinese name as UTF-8 and flags it so; the plug-in
+// gets the name its maker wrote, not code page 936's reading of the bytes.
+PROGRAM_FOLDER_TEST(PackageInstall, AFlaggedUtf8NameIsInstalledAsWritten)
+{
+    ResetProgramTree();
+    ServedArchive archive = ServeArchive(UniquePrefix(), "camera.zip",
+                                         {{"camera/info.xml", PluginInfo("2.0.0")},
+                                          {"camera/u/\xe8\xaf\xb4\xe6\x98\x8e.txt", "readme"}});   // u/说明.txt
+    EngineUnderTest e;
+    AddOffered(e, L"camera", PackageCategory::AndroidPlugin, PackageState::NotInstalled, M() + L"plugins\\android\\",
+               archive);
+    e.InstallSelectedOnUiThread();
+    e.WaitIdle();
+    EXPECT_EQ(e.Records().at(0).state, PackageState::Installed);
+    const std::wstring folder = M() + L"plugins\\android\\camera\\u";
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::wstring>{L"\u8bf4\u660e.txt"});
+    EXPECT_EQ(ReadFileBytes(folder + L"\\\u8bf4\u660e.txt"), "readme");
+    EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+}
+
 // The copy of an installed plug-in fails after files reached its package
 // folder (a file of the unpacked archive is in use). The rollback then puts the
 // old content back, or it fails too, because another program holds one of the

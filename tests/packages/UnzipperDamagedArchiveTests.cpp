@@ -1,6 +1,7 @@
 // Archives written byte by byte, for what no zip tool writes on purpose: zip64
-// sizes that lie, end records whose counts are wrong, names longer than the
-// extractor reads, and the attributes that decide between file and folder.
+// sizes that lie, end records whose counts are wrong, names that are too long
+// or claim to be UTF-8 and are not, and the attributes that decide between file
+// and folder.
 #include "packages/Unzipper.h"
 
 #include "TempDir.h"
@@ -10,6 +11,7 @@
 #include <windows.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@ const uint16_t kDosDate = (2020 - 1980) << 9 | 1 << 5 | 2;  // 2020-01-02
 struct RawEntry {
     std::string name;               // the name's bytes as stored (code page 936 for the Chinese)
     std::string data;
+    uint16_t flags = 0;             // general-purpose flags: 0x800 says the name is UTF-8
     bool deflated = false;
     uint32_t attributes = 0x20;
     // Sizes 0xFFFFFFFF in both headers and the real ones in zip64 extra fields.
@@ -71,7 +74,7 @@ std::string SharedFields(const RawEntry& e, uint32_t crc, uint64_t stored, uint6
 {
     std::string out;
     Add(out, e.zip64 ? 45 : 20, 2);
-    Add(out, 0, 2);
+    Add(out, e.flags, 2);
     Add(out, e.deflated ? Z_DEFLATED : 0, 2);
     Add(out, kDosTime, 2);
     Add(out, kDosDate, 2);
@@ -270,31 +273,54 @@ TEST(UnzipDamaged, TheWalkHasToEndWhereTheDirectoryEnds)
     }
 }
 
-// --- names longer than the buffer ------------------------------------------------
+// --- names read whole --------------------------------------------------------
 
-TEST(UnzipDamaged, NameThatDoesNotFitIsAFailedEntry)
+RawEntry Utf8Named(const std::string& name, const std::string& data = "x")
 {
-    // The extractor reads at most 260 bytes of a name. Cut to that, the first
-    // would lose its ".txt" and the second would become the file "s" in a
-    // folder of 129 characters.
+    RawEntry e = File(name, data);
+    e.flags = 0x800;
+    return e;
+}
+
+TEST(UnzipDamaged, NamesAreReadWholeAndHeldToTheirLengthInCharacters)
+{
+    // A name may hold 260 characters, whatever number of bytes they take, in a
+    // joined path of at most 259. Cut to a fixed number of bytes, the longer
+    // ones would lose their ".txt" or leave a last component of one letter;
+    // over 260 characters they are refused, not cut.
+    const std::string kWenUtf8 = "\xe6\x96\x87";   // 文 in UTF-8
     struct Case {
         const char* what;
-        std::string name;
+        RawEntry entry;
         std::wstring written;   // empty: the entry fails
     };
+    // In components of at most 85 Chinese characters: Linux, under Wine, keeps
+    // at most 255 bytes of UTF-8 in one name.
     const Case cases[] = {
-        // In two parts: Linux keeps at most 255 bytes of UTF-8 in one name.
-        {"260 bytes", Repeat(kWen, 64) + "/" + Repeat(kWen, 63) + "a.txt",
+        {"260 bytes", File(Repeat(kWen, 64) + "/" + Repeat(kWen, 63) + "a.txt"),
          std::wstring(64, L'\u6587') + L"\\" + std::wstring(63, L'\u6587') + L"a.txt"},
-        {"261 bytes", Repeat(kWen, 64) + "/" + Repeat(kWen, 63) + "ab.txt", L""},
-        {"266 bytes", Repeat(kWen, 131) + ".txt", L""},
-        {"268 bytes with a folder", Repeat(kMing, 129) + "/setup.dll", L""},
-        {"a zero byte inside", std::string("setup.dll\0.txt", 14), L""},
+        {"261 bytes", File(Repeat(kWen, 64) + "/" + Repeat(kWen, 63) + "ab.txt"),
+         std::wstring(64, L'\u6587') + L"\\" + std::wstring(63, L'\u6587') + L"ab.txt"},
+        {"131 characters of code page 936 and .txt: 267 bytes",
+         File(Repeat(kWen, 80) + "/" + Repeat(kWen, 51) + ".txt"),
+         std::wstring(80, L'\u6587') + L"\\" + std::wstring(51, L'\u6587') + L".txt"},
+        {"the same in flagged UTF-8: 397 bytes", Utf8Named(Repeat(kWenUtf8, 80) + "/" + Repeat(kWenUtf8, 51) + ".txt"),
+         std::wstring(80, L'\u6587') + L"\\" + std::wstring(51, L'\u6587') + L".txt"},
+        {"268 bytes with a folder", File(Repeat(kMing, 80) + "/" + Repeat(kMing, 49) + "/setup.dll"),
+         std::wstring(80, L'\u540d') + L"\\" + std::wstring(49, L'\u540d') + L"\\setup.dll"},
+        {"261 characters", File(Repeat(kWen, 85) + "/" + Repeat(kWen, 85) + "/" + Repeat(kWen, 85) + "/a.b"), L""},
+        {"261 characters of flagged UTF-8",
+         Utf8Named(Repeat(kWenUtf8, 85) + "/" + Repeat(kWenUtf8, 85) + "/" + Repeat(kWenUtf8, 85) + "/a.b"), L""},
+        {"65535 bytes", File(Repeat("n/", 32767) + "n"), L""},
+        {"a zero byte inside", File(std::string("setup.dll\0.txt", 14)), L""},
+        {"a zero byte inside flagged UTF-8", Utf8Named(std::string("setup.dll\0.txt", 14)), L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Workspace w;
-        ASSERT_TRUE(WriteFileBytes(w.archive, BuildZip({{File("first.txt"), File(c.name, "named"), File("after.txt")}})));
+        RawEntry named = c.entry;
+        named.data = "named";
+        ASSERT_TRUE(WriteFileBytes(w.archive, BuildZip({{File("first.txt"), named, File("after.txt")}})));
         if (c.written.empty()) {
             EXPECT_FALSE(CUnzipper::Unzip(w.archive, w.target, false));
             EXPECT_EQ(Tree(w.target), Paths{L"first.txt"}) << "nothing under a cut name";
@@ -302,10 +328,46 @@ TEST(UnzipDamaged, NameThatDoesNotFitIsAFailedEntry)
             ASSERT_LT(w.Out(c.written).size(), size_t(MAX_PATH));
             EXPECT_TRUE(CUnzipper::Unzip(w.archive, w.target, false));
             EXPECT_EQ(ReadFileBytes(w.Out(c.written)), "named");
-            const std::wstring folder = c.written.substr(0, c.written.find(L'\\') + 1);
-            EXPECT_EQ(Tree(w.target), (Paths{L"after.txt", L"first.txt", folder, c.written}));
+            Paths expected{L"after.txt", L"first.txt", c.written};
+            for (size_t slash = c.written.find(L'\\'); slash != std::wstring::npos;
+                 slash = c.written.find(L'\\', slash + 1))
+                expected.push_back(c.written.substr(0, slash + 1));
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(Tree(w.target), expected);
         }
     }
+}
+
+TEST(UnzipDamaged, AFlaggedNameThatIsNotUtf8IsAFailedEntry)
+{
+    // Read leniently, these would become names with U+FFFD in them, or (an
+    // overlong "/") a separator the maker never wrote.
+    const struct {
+        const char* what;
+        std::string name;
+    } cases[] = {
+        {"code page 936 bytes under the flag", "\xcb\xb5\xc3\xf7.txt"},
+        {"a lone continuation byte", "a\x80.txt"},
+        {"a sequence cut short", "a\xe6\x96.txt"},
+        {"a sequence cut short at the end", "a.txt\xe6"},
+        {"an overlong slash", "a\xc0\xaf" "b.txt"},
+        {"an encoded surrogate", "a\xed\xa0\x80.txt"},
+        {"a byte UTF-8 never uses", "a\xff.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace w;
+        ASSERT_TRUE(WriteFileBytes(
+            w.archive, BuildZip({{File("first.txt"), Utf8Named(c.name, "named"), File("after.txt")}})));
+        EXPECT_FALSE(CUnzipper::Unzip(w.archive, w.target, false));
+        EXPECT_EQ(Tree(w.target), Paths{L"first.txt"});
+    }
+
+    // The flag alone decides: without it the same bytes are code page 936.
+    Workspace w;
+    ASSERT_TRUE(WriteFileBytes(w.archive, BuildZip({{File(cases[0].name, "named")}})));
+    EXPECT_TRUE(CUnzipper::Unzip(w.archive, w.target, false));
+    EXPECT_EQ(ReadFileBytes(w.Out(L"\u8bf4\u660e.txt")), "named");
 }
 
 // --- file or folder -----------------------------------------------------------

@@ -321,16 +321,73 @@ TEST(Unzip, NamesThatLeadOutsideTheTargetAreRefused)
     }
 }
 
-TEST(Unzip, DeviceNamesAreRefused)
+TEST(Unzip, DeviceNamesAreRefusedInEveryComponent)
 {
-    // Windows resolves these to devices, not to files in the target: "nul.txt"
-    // would swallow the data and still count as extracted.
-    for (const char* name : {"nul.txt", "a/CON", "aux"}) {
-        SCOPED_TRACE(name);
+    // Windows opens these as devices, not as files in the target: "nul.txt"
+    // would swallow the data and still count as extracted. COM and LPT with a
+    // superscript one, two or three are ports too, though Wine takes them for
+    // plain names; a folder of a device name cannot be made on Windows.
+    const char* const refused[] = {
+        "nul.txt", "a/CON", "aux",
+        "COM\xc2\xb9", "com\xc2\xb2.txt", "LPT\xc2\xb3.dll", "Lpt\xc2\xb9 .tar.gz",
+        "a/COM\xc2\xb2/b.txt", "LPT\xc2\xb9/", "COM1/b.txt", "a/prn.x/b.txt",
+    };
+    for (bool flatten : {false, true}) {
+        for (const char* name : refused) {
+            SCOPED_TRACE(std::string(name) + (flatten ? " (flattened)" : ""));
+            Workspace w;
+            MakeZip(w.archive, {Entry("first.txt"), Entry(name, "data"), Entry("last.txt")});
+            EXPECT_FALSE(CUnzipper::Unzip(w.archive, w.target, flatten));
+            EXPECT_EQ(Tree(w.dir.Path()), (Paths{L"a.zip", L"out\\", L"out\\first.txt"}));
+        }
+    }
+
+    // Names that only look like devices are files like any other.
+    struct Lookalike {
+        const char* name;
+        std::wstring written;
+    };
+    const Lookalike accepted[] = {
+        {"COM\xe2\x81\xb4.txt", L"COM\u2074.txt"},   // superscript four: no port
+        {"COM\xc2\xb9" "0.txt", L"COM\u00b90.txt"},
+        {"LPT\xc2\xb9\xc2\xb2", L"LPT\u00b9\u00b2"},
+        {"COM0.txt", L"COM0.txt"},
+        {"CONSOLE/nul_x.txt", L"CONSOLE\\nul_x.txt"},
+        {"x.nul", L"x.nul"},
+    };
+    for (const Lookalike& c : accepted) {
+        SCOPED_TRACE(c.name);
         Workspace w;
-        MakeZip(w.archive, {Entry("first.txt"), Entry(name, "data"), Entry("last.txt")});
-        EXPECT_FALSE(CUnzipper::Unzip(w.archive, w.target, false));
-        EXPECT_EQ(Tree(w.target), Paths{L"first.txt"});
+        MakeZip(w.archive, {Entry(c.name, "data")});
+        EXPECT_TRUE(CUnzipper::Unzip(w.archive, w.target, false));
+        EXPECT_EQ(ReadFileBytes(w.Out(c.written)), "data");
+    }
+}
+
+TEST(Unzip, NamesWithAColonAnywhereAreRefused)
+{
+    // Behind a name, a colon makes an NTFS alternate data stream of the file or
+    // folder before it; in front it is a drive. Nothing of the entry may stay
+    // behind to keep the target from being removed.
+    const char* const names[] = {
+        "a:b.txt", "a.txt:stream", "a.txt::$DATA", "dir/a:b.txt", "dir:x/a.txt", "dir/sub:/", ":a.txt", "a:",
+        "dir/a.txt:",
+    };
+    for (bool flatten : {false, true}) {
+        for (const char* name : names) {
+            SCOPED_TRACE(std::string(name) + (flatten ? " (flattened)" : ""));
+            Workspace w;
+            MakeZip(w.archive, {Entry("first.txt"), Entry("dir/in.txt"), Entry(name, "data"), Entry("last.txt")});
+            EXPECT_FALSE(CUnzipper::Unzip(w.archive, w.target, flatten));
+            if (flatten) {
+                EXPECT_EQ(Tree(w.dir.Path()), (Paths{L"a.zip", L"out\\", L"out\\first.txt", L"out\\in.txt"}));
+            } else {
+                EXPECT_EQ(Tree(w.dir.Path()),
+                          (Paths{L"a.zip", L"out\\", L"out\\dir\\", L"out\\dir\\in.txt", L"out\\first.txt"}));
+            }
+            RemoveTree(w.target);
+            EXPECT_FALSE(FolderExists(w.target)) << "the target can be removed again";
+        }
     }
 }
 
@@ -528,22 +585,52 @@ TEST(Unzip, JoinedPathMayHoldAtMost259Characters)
     }
 }
 
-TEST(Unzip, NamesAreReadInTheThreadCodePage)
+TEST(Unzip, NamesAreReadAsTheirMakerWroteThem)
 {
-    Workspace w;
-    const std::string gbkName = "\xd6\xd0\xce\xc4/\xcb\xb5\xc3\xf7.txt";   // 中文/说明.txt in code page 936
-    const std::string utf8Name = "\xe6\x97\xa5\xe6\x9c\xac.txt";           // 日本.txt, flagged UTF-8
-    ZipEntrySpec ansi = Entry(gbkName, "gbk");
-    ansi.rawName = true;
-    MakeZip(w.archive, {ansi, Entry(utf8Name, "utf8")});
+    // Python's zipfile, Info-ZIP's zip and jar store every name that is not
+    // ASCII as UTF-8 and set the flag for it (bit 11); Windows tools store the
+    // ANSI code page's bytes without it. Read in code page 936, the six bytes
+    // of UTF-8 "说明" would be three valid but other characters, "璇存槑".
+    const uint16_t kUtf8Flag = 0x800;
+    struct Case {
+        const char* what;
+        std::string name;   // as stored
+        bool rawName;       // stored as given, without the flag
+        std::wstring written;
+    };
+    const Case cases[] = {
+        {"UTF-8 with the flag", "u/\xe8\xaf\xb4\xe6\x98\x8e.txt", false, L"u\\\u8bf4\u660e.txt"},
+        {"the same name in code page 936 without the flag", "u/\xcb\xb5\xc3\xf7.txt", true, L"u\\\u8bf4\u660e.txt"},
+        {"UTF-8 with the flag, in bytes that are valid code page 936 too", "\xe6\x97\xa5\xe6\x9c\xac.txt", false,
+         L"\u65e5\u672c.txt"},
+        {"UTF-8 with the flag, characters that code page 936 lacks", "\xc3\xa4/\xe0\xb8\x81.txt", false,
+         L"\u00e4\\\u0e01.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace w;
+        ZipEntrySpec named = Entry(c.name, "named");
+        named.rawName = c.rawName;
+        MakeZip(w.archive, {named, Entry("after.txt")});
+        const std::string zip = ReadFileBytes(w.archive);
+        ASSERT_EQ((Get16(zip, CentralRecord(zip, 0) + 8) & kUtf8Flag) != 0, !c.rawName) << "as the maker flags it";
 
-    ASSERT_TRUE(CUnzipper::Unzip(w.archive, w.target, false));
-    EXPECT_EQ(ReadFileBytes(w.Out(L"\u4e2d\u6587\\\u8bf4\u660e.txt")), "gbk");
-    // The same six bytes read as code page 936: three other, valid characters.
-    wchar_t asAnsi[8] = {};
-    ASSERT_EQ(MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, utf8Name.data(), 6, asAnsi, 8), 3);
-    EXPECT_EQ(ReadFileBytes(w.Out(std::wstring(asAnsi) + L".txt")), "utf8");
-    EXPECT_FALSE(FileExists(w.Out(L"\u65e5\u672c.txt")));
+        ASSERT_TRUE(CUnzipper::Unzip(w.archive, w.target, false));
+        EXPECT_EQ(ReadFileBytes(w.Out(c.written)), "named");
+        Paths expected{L"after.txt", c.written};
+        const size_t slash = c.written.find(L'\\');
+        if (slash != std::wstring::npos)
+            expected.push_back(c.written.substr(0, slash + 1));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Tree(w.target), expected) << "nothing under another name";
+
+        CUnzipper unzipper;
+        ASSERT_TRUE(unzipper.OpenArchive(w.archive));
+        ASSERT_TRUE(unzipper.MoveToFirstEntry());
+        ZipEntryInfo info;
+        ASSERT_TRUE(unzipper.ReadEntryInfo(info));
+        EXPECT_EQ(std::wstring(info.m_name), c.written);
+    }
 }
 
 // --- the class's own operations -------------------------------------------------
