@@ -265,7 +265,23 @@ bool ClientHandler::GetPrintHeaderFooter(CefRefPtr<CefBrowser> browser, CefRefPt
 void ClientHandler::OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                      CefRefPtr<CefV8Context> context)
 {
+    // Whose script a context runs is settled now, once: the context can outlive
+    // its page when the frame goes on to another document, and its script must
+    // not gain what the next page may do.
+    if (frame && IsLauncherPage(frame->GetURL().ToWString()))
+        m_launcherContexts.Add(context);
     RegisterPageFunctions(browser, frame, context->GetGlobal());
+}
+
+void ClientHandler::OnContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                      CefRefPtr<CefV8Context> context)
+{
+    m_launcherContexts.Remove(context);
+}
+
+bool ClientHandler::IsLauncherContext(CefRefPtr<CefV8Context> context)
+{
+    return m_launcherContexts.Contains(context);
 }
 
 bool ClientHandler::OnDragStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> dragData,

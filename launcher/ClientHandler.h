@@ -4,8 +4,9 @@
 // page's window.close() into the close of the main window, supplies error-page
 // and print texts, logs the pages' console messages, opens the developer tools
 // on F12, restricts drag and drop, answers geolocation requests, serves the
-// internal test URL, and puts the page functions on the script contexts of
-// the launcher's own pages.
+// internal test URL, puts the page functions on the script contexts of the
+// launcher's own pages and keeps those contexts while they live.
+#include "launcher/LauncherContexts.h"
 #include "platform/cef/CefClient.h"
 #include "platform/cef/CefCriticalSection.h"
 
@@ -89,6 +90,8 @@ public:
     // CefV8ContextHandler
     void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                           CefRefPtr<CefV8Context> context) override;
+    void OnContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                           CefRefPtr<CefV8Context> context) override;
 
     // CefDragHandler
     bool OnDragStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> dragData,
@@ -110,6 +113,10 @@ public:
     void SetMainWindow(HWND window);
     HWND GetBrowserWindow();
 
+    // Whether `context` was made for one of the launcher's own pages and has
+    // not been released since: the only callers the page functions serve.
+    bool IsLauncherContext(CefRefPtr<CefV8Context> context);
+
 private:
     CefRefPtr<CefBrowser> m_mainBrowser;   // the first browser reported; null after it closes
     HWND m_mainWindow;
@@ -118,6 +125,7 @@ private:
     bool m_formControlFocused;             // user-interface thread only
     volatile LONG m_refCount;
     CefCriticalSection m_lock;             // guards the four fields above m_formControlFocused
+    LauncherContexts m_launcherContexts;   // has a lock of its own
 };
 
 // The launcher's one browser client: made by the main window's creation,

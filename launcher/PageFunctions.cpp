@@ -112,10 +112,12 @@ bool ClientV8FunctionHandler::Execute(const CefString& name, CefRefPtr<CefV8Valu
     if (!IsPageFunction(function))
         return false;
     // A function value can travel: a frame of another origin may reach its
-    // parent's functions, and a page of the launcher's may have navigated
-    // away. What counts is the page whose script makes the call, now.
+    // parent's functions, and a script lives on after its frame has gone on
+    // to another page, one of the launcher's included. What counts is the
+    // page that the calling script came with, as the client recorded it when
+    // the script's context was made.
     CefRefPtr<CefV8Context> caller = CefV8Context::GetEnteredContext();
-    if (!caller || !IsLauncherFrame(caller->GetFrame())) {
+    if (!caller || !g_clientHandler || !g_clientHandler->IsLauncherContext(caller)) {
         exception = function + L": only Lumidor's own pages may call this function";
         return true;
     }

@@ -24,9 +24,10 @@ void RegisterPageFunctions(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> fr
 class ClientV8FunctionHandler : public CefV8Handler {
 public:
     // True for the eleven page functions (whether or not their arguments
-    // passed the tests), false for any other name. A call whose page (the
-    // entered context) is not one of the launcher's own does nothing and
-    // raises an exception there.
+    // passed the tests), false for any other name. A call whose script (the
+    // entered context) was not made for one of the launcher's own pages, or
+    // has been released since (ClientHandler::IsLauncherContext), does
+    // nothing and raises an exception there.
     bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
                  CefRefPtr<CefV8Value>& retval, CefString& exception) override;
 

@@ -100,6 +100,20 @@ size_t DiscardBody(char* data, size_t size, size_t count, void* unused)
     return size * count;
 }
 
+// A lookup thread that a timed-out login left behind closes a socket of its
+// own when the lookup ends. Winsock stays started from the first login on, so
+// that libcurl's clean-up after the login cannot close that socket under the
+// thread, and its handle cannot be reused by the next login's connection
+// before the thread closes it. The process's end releases it.
+void KeepWinsockForLookups()
+{
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    (void)started;
+}
+
 std::string TicketUrl(const std::string& baseUrl)
 {
     std::string url = baseUrl;
@@ -132,6 +146,7 @@ std::optional<std::string> UserLogin(const std::string& userName, const std::str
                                      const std::string& proxyAddress, const std::string& proxyPort,
                                      const std::string& signOnBaseUrl, const LoginWaits& waits)
 {
+    KeepWinsockForLookups();
     CurlGlobal global;
     CurlEasy easy;
     CURL* curl = easy.Get();
@@ -150,10 +165,17 @@ std::optional<std::string> UserLogin(const std::string& userName, const std::str
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnLoginResponseHeader);
     curl_easy_setopt(curl, CURLOPT_WRITEHEADER, headers.Get());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardBody);
-    // A peer that stops answering ends the login as a failed transfer.
+    // A peer that stops answering, or answers too slowly, ends the login as a
+    // failed transfer.
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, waits.connectSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, waits.lowSpeedBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, waits.lowSpeedSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, waits.totalSeconds);
+    // A name lookup runs on a thread of libcurl's own, and after a time-out
+    // libcurl would wait for that thread, which may hang in the system's
+    // resolver well past any bound. Told to exit quickly, it leaves the thread
+    // to end by itself (KeepWinsockForLookups).
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
 
     CURLcode rc = curl_easy_perform(curl);
     if (rc != CURLE_OK) {

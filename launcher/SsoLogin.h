@@ -23,17 +23,19 @@ constexpr const char* kSignOnTicketPath = "/v1/tickets/";
 constexpr const char* kLoginAccepted = "true";
 constexpr const char* kLoginRejected = "false";
 
-// How long a login waits on a server or proxy that does not answer, so that a
-// silent peer cannot hold the page's thread (in the default mode the window's)
-// for ever: at most connectSeconds to connect, then the transfer ends when
-// fewer than lowSpeedBytesPerSecond arrive for lowSpeedSeconds on end.
-// Generous, for slow real servers.
+// How long a login waits on a server or proxy, so that no peer can hold the
+// page's thread (in the default mode the window's) for ever: at most
+// connectSeconds to connect, then the transfer ends when fewer than
+// lowSpeedBytesPerSecond arrive for lowSpeedSeconds on end, and whatever the
+// peer does it ends totalSeconds after it started (a trickle keeps above any
+// speed limit). Generous, for slow real servers.
 struct LoginWaits {
     long connectSeconds;
     long lowSpeedBytesPerSecond;
     long lowSpeedSeconds;
+    long totalSeconds;
 };
-constexpr LoginWaits kLoginWaits = {15, 1, 30};
+constexpr LoginWaits kLoginWaits = {15, 1, 30, 60};
 
 // Header collector of one login call (CURLOPT_WRITEHEADER).
 struct LoginHeaderBuffer {
@@ -57,7 +59,7 @@ size_t OnLoginResponseHeader(char* data, size_t size, size_t count, void* collec
 // `waits`; the page then gets no result (undefined).
 // signOnBaseUrl is "http://host[:port]" with an optional path prefix, normally
 // kDefaultSignOnBaseUrl. The launcher always logs in with kLoginWaits; tests
-// shorten them to see a silent server cut off without waiting half a minute.
+// shorten them to see a slow server cut off without waiting a minute.
 std::optional<std::string> UserLogin(const std::string& userName, const std::string& password,
                                      const std::string& proxyAddress, const std::string& proxyPort,
                                      const std::string& signOnBaseUrl, const LoginWaits& waits = kLoginWaits);

@@ -49,6 +49,12 @@ public:
     ~ScriptScope();
     ScriptScope(const ScriptScope&) = delete;
     ScriptScope& operator=(const ScriptScope&) = delete;
+
+    static CefRefPtr<CefV8Context> Innermost();
+
+private:
+    CefRefPtr<CefV8Context> m_context;
+    ScriptScope* m_outer;
 };
 
 // Documents of web addresses. This runtime does not fetch from the network: a

@@ -12,6 +12,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 using namespace testsupport;
@@ -437,24 +438,101 @@ std::vector<std::pair<std::wstring, CefV8ValueList>> EveryCall(const std::wstrin
     };
 }
 
+// A page in a sub-folder of Lumidor's own folder, for as long as this lives.
+class OwnPage {
+public:
+    explicit OwnPage(const std::string& document)
+    {
+        MakeFolders(m_folder / L"help");
+        WriteFileBytes(Path(), document);
+    }
+    std::wstring Path() const { return m_folder / L"help\\about.html"; }
+
+private:
+    TempDir m_folder{L"own", ProgramFolder()};
+};
+
+// The page functions on a context's window object, by name.
+using PageFunctionValues = std::map<std::wstring, CefRefPtr<CefV8Value>>;
+PageFunctionValues FunctionsOf(CefRefPtr<CefV8Context> context)
+{
+    PageFunctionValues functions;
+    for (const wchar_t* name : kNames)
+        functions[name] = context->GetGlobal()->GetValue(name);
+    return functions;
+}
+
+// The script of `caller` calls each of `functions` with arguments that pass
+// the function's own tests: every call must be refused and do nothing (no
+// window move, no quit, no change to the functions' proxy details; what would
+// reach the loopback server or the user store the parent process checks).
+void ExpectEveryCallRefused(const BrowserFixture& page, CefRefPtr<CefV8Context> caller,
+                            const PageFunctionValues& functions, const std::wstring& webAddress)
+{
+    ASSERT_TRUE(functions.at(L"GetAllUsers") && functions.at(L"GetAllUsers")->IsFunction());
+    RECT before;
+    GetWindowRect(page.Parent(), &before);
+    for (const auto& call : EveryCall(webAddress)) {
+        SCOPED_TRACE(CefString(call.first).ToString());
+        cef_testing::CallResult r = cef_testing::CallFunction(caller, functions.at(call.first), call.second);
+        EXPECT_TRUE(r.handled);
+        EXPECT_EQ(r.value.get(), nullptr);
+        EXPECT_EQ(r.exception.ToWString(), call.first + L": only Lumidor's own pages may call this function");
+    }
+    RECT after;
+    GetWindowRect(page.Parent(), &after);
+    EXPECT_TRUE(EqualRect(&before, &after)) << "no window move";
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "no quit";
+    auto* handler = static_cast<ClientV8FunctionHandler*>(functions.at(L"GetAllUsers")->GetFunctionHandler().get());
+    EXPECT_EQ(handler->ProxyType + handler->ProxyUserName + handler->ProxyPassWord + handler->ProxyAddress +
+                  handler->Port,
+              "")
+        << "the proxy details stay as they were";
+}
+
+// Runs the child test `name`, in which every page function call must be
+// refused: a login that reached the server would be granted and remembered,
+// and an address handed to the shell would be fetched from the server.
+void ExpectChildReachesNothing(const std::wstring& name)
+{
+    WineBrowserIsCurl curl;
+    ASSERT_TRUE(curl.Active());
+    const std::string prefix = GrantingSignOnServer();
+    TempDir appData(L"appdata");
+    RunChildTest(name, appData, ServerUrl() + prefix, Wide(ServerUrl() + prefix + "/opened"));
+
+    Sleep(500);   // an address handed to the shell would have reached the server by now
+    EXPECT_TRUE(Requests(prefix).empty()) << "no login request, no address opened";
+    EXPECT_FALSE(FolderExists(appData / L"Tovrin")) << "no user-store write";
+}
+
+// In a child of ExpectChildReachesNothing, while it lives: the application-data
+// folder and the sign-on server that the parent gave, the web address for
+// WinOpenUrl, and a document that stands for pages elsewhere and for one of
+// Lumidor's own pages in a sub-folder.
+struct RefusingChild {
+    RefusingChild() : args(ReadChildArguments()), appData(args.appData) { g_signOnBaseUrl = args.baseUrl; }
+
+    const ChildArguments args;   // own: the web address for WinOpenUrl
+    AppDataRedirect appData;
+    const std::string document = "<html><head><title>Elsewhere</title></head><body></body></html>";
+    const OwnPage own{document};
+};
+
 TEST(PageFunctionsChild, DISABLED_OnlyTheLaunchersOwnPagesReachThem)
 {
-    const ChildArguments args = ReadChildArguments();   // own: a web address for WinOpenUrl
-    AppDataRedirect appData(args.appData);
-    ASSERT_TRUE(appData.Active());
-    g_signOnBaseUrl = args.baseUrl;
-    const std::wstring& webAddress = args.own;
-
-    const std::string document = "<html><head><title>Elsewhere</title></head><body></body></html>";
-    TempDir own(L"own", ProgramFolder());
-    MakeFolders(own / L"help");
-    WriteFileBytes(own / L"help\\about.html", document);
+    const RefusingChild child;
+    ASSERT_TRUE(child.appData.Active());
+    const std::wstring& webAddress = child.args.own;
+    const std::string& document = child.document;
+    const OwnPage& own = child.own;
     TempDir outside(L"outside");
     WriteFileBytes(outside / L"login.html", document);
 
     const ContextCase cases[] = {
         {"Lumidor's start page", Arrival::StartPage, BrowserFixture::StartPage(), true},
-        {"a page in a sub-folder of Lumidor's folder", Arrival::Navigation, own / L"help\\about.html", true},
+        {"a page in a sub-folder of Lumidor's folder", Arrival::Navigation, own.Path(), true},
         {"a file address outside Lumidor's folder", Arrival::Navigation, FileUrl(outside / L"login.html"), false},
         {"an http address", Arrival::Navigation, L"http://pages.example/login.html", false},
         {"a frame of another origin inside Lumidor's page", Arrival::Frame, L"http://ads.example/frame.html", false},
@@ -472,12 +550,8 @@ TEST(PageFunctionsChild, DISABLED_OnlyTheLaunchersOwnPagesReachThem)
         // own functions, and the start page's script itself once its frame
         // shows another document.
         CefRefPtr<CefV8Context> start = page.Context();
-        std::map<std::wstring, CefRefPtr<CefV8Value>> startFunctions;
-        for (const wchar_t* name : kNames)
-            startFunctions[name] = start->GetGlobal()->GetValue(name);
+        PageFunctionValues startFunctions = FunctionsOf(start);
         ASSERT_TRUE(startFunctions[L"GetAllUsers"] && startFunctions[L"GetAllUsers"]->IsFunction());
-        auto* startHandler =
-            static_cast<ClientV8FunctionHandler*>(startFunctions[L"GetAllUsers"]->GetFunctionHandler().get());
 
         CefRefPtr<CefV8Context> context;
         CefRefPtr<CefBrowser> popup;
@@ -519,44 +593,128 @@ TEST(PageFunctionsChild, DISABLED_OnlyTheLaunchersOwnPagesReachThem)
         std::vector<CefRefPtr<CefV8Context>> callers = {context};
         if (c.arrival == Arrival::Navigation)
             callers.push_back(start);
-        RECT before;
-        GetWindowRect(page.Parent(), &before);
-        for (const CefRefPtr<CefV8Context>& caller : callers) {
-            for (const auto& call : EveryCall(webAddress)) {
-                SCOPED_TRACE(CefString(call.first).ToString());
-                cef_testing::CallResult r =
-                    caller.get() == start.get() ? cef_testing::Call(caller, call.first, call.second)
-                                                : cef_testing::CallFunction(caller, startFunctions[call.first], call.second);
-                EXPECT_TRUE(r.handled);
-                EXPECT_EQ(r.value.get(), nullptr);
-                EXPECT_EQ(r.exception.ToWString(), call.first + L": only Lumidor's own pages may call this function");
-            }
-        }
-        RECT after;
-        GetWindowRect(page.Parent(), &after);
-        EXPECT_TRUE(EqualRect(&before, &after)) << "no window move";
-        MSG msg;
-        EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "no quit";
-        EXPECT_EQ(startHandler->ProxyType + startHandler->ProxyUserName + startHandler->ProxyPassWord +
-                      startHandler->ProxyAddress + startHandler->Port,
-                  "")
-            << "the start page's proxy details stay as they were";
+        for (const CefRefPtr<CefV8Context>& caller : callers)
+            ExpectEveryCallRefused(page, caller, startFunctions, webAddress);
     }
 }
 
 TEST(PageFunctions, OnlyTheLaunchersOwnPagesReachThem)
 {
-    WineBrowserIsCurl curl;
-    ASSERT_TRUE(curl.Active());
-    // A login that reached the server would be granted and remembered.
-    const std::string prefix = GrantingSignOnServer();
-    TempDir appData(L"appdata");
-    RunChildTest(L"DISABLED_OnlyTheLaunchersOwnPagesReachThem", appData, ServerUrl() + prefix,
-                 Wide(ServerUrl() + prefix + "/opened"));
+    ExpectChildReachesNothing(L"DISABLED_OnlyTheLaunchersOwnPagesReachThem");
+}
 
-    Sleep(500);   // an address handed to the shell would have reached the server by now
-    EXPECT_TRUE(Requests(prefix).empty()) << "no login request, no address opened";
-    EXPECT_FALSE(FolderExists(appData / L"Tovrin")) << "no user-store write";
+// A script whose context outlived its page: the page was never Lumidor's, or
+// the context has been released since. Its frame may show one of Lumidor's
+// pages by now, and the script may hold functions of Lumidor's pages.
+struct StaleCaller {
+    CefRefPtr<CefV8Context> caller;
+    std::vector<PageFunctionValues> reached;
+    CefRefPtr<CefV8Context> current;   // a live context of a Lumidor page, which may still call
+};
+
+TEST(PageFunctionsChild, DISABLED_StaleContextsAreRefused)
+{
+    const RefusingChild child;
+    ASSERT_TRUE(child.appData.Active());
+    const std::wstring& webAddress = child.args.own;
+    const std::string& document = child.document;
+    const std::wstring lumidorPage = child.own.Path();
+    const std::wstring foreignPage = L"http://pages.example/login.html";
+
+    const struct {
+        const char* what;
+        std::function<StaleCaller(const BrowserFixture& page)> make;
+    } cases[] = {
+        {"a pop-up's foreign script after the pop-up went on to a Lumidor page",
+         [&](const BrowserFixture& page) {
+             CefRefPtr<CefBrowser> popup = cef_testing::OpenPopup(page.Browser(), foreignPage);
+             CefRefPtr<CefV8Context> foreign = cef_testing::MainContext(popup);
+             cef_testing::Navigate(popup, lumidorPage);
+             CefRefPtr<CefV8Context> now = cef_testing::MainContext(popup);
+             return StaleCaller{foreign, {FunctionsOf(page.Context()), FunctionsOf(now)}, now};
+         }},
+        {"the main frame's foreign script after the frame went back to a Lumidor page",
+         [&](const BrowserFixture& page) {
+             cef_testing::Navigate(page.Browser(), foreignPage);
+             CefRefPtr<CefV8Context> foreign = page.Context();
+             cef_testing::Navigate(page.Browser(), lumidorPage);
+             return StaleCaller{foreign, {FunctionsOf(page.Context())}, page.Context()};
+         }},
+        {"the start page's script after its frame went on to another Lumidor page",
+         [&](const BrowserFixture& page) {
+             CefRefPtr<CefV8Context> start = page.Context();
+             PageFunctionValues startFunctions = FunctionsOf(start);
+             cef_testing::Navigate(page.Browser(), lumidorPage);
+             return StaleCaller{start, {startFunctions, FunctionsOf(page.Context())}, page.Context()};
+         }},
+        {"a Lumidor pop-up's script after the pop-up closed",
+         [&](const BrowserFixture& page) {
+             CefRefPtr<CefBrowser> popup = cef_testing::OpenPopup(page.Browser(), lumidorPage);
+             CefRefPtr<CefV8Context> closed = cef_testing::MainContext(popup);
+             PageFunctionValues popupFunctions = FunctionsOf(closed);
+             cef_testing::CloseFromPage(popup);
+             EXPECT_EQ(cef_testing::Browsers().size(), 1u) << "the pop-up is gone";
+             return StaleCaller{closed, {popupFunctions, FunctionsOf(page.Context())}, page.Context()};
+         }},
+    };
+    for (bool multiThreaded : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (multiThreaded ? ", multi-threaded" : ""));
+            BrowserFixture::Options options;
+            options.multiThreaded = multiThreaded;
+            BrowserFixture page(options);
+            ASSERT_TRUE(page.Ready());
+            cef_testing::ServeWebDocument(foreignPage, document);
+
+            const StaleCaller stale = c.make(page);
+            ASSERT_TRUE(stale.caller && stale.current);
+            for (const PageFunctionValues& functions : stale.reached) {
+                ExpectEveryCallRefused(page, stale.caller, functions, webAddress);
+                // The same functions still serve a Lumidor page that is there now.
+                cef_testing::CallResult r = cef_testing::CallFunction(stale.current, functions.at(L"GetAllUsers"), {});
+                EXPECT_TRUE(r.exception.empty()) << r.exception.ToString();
+                EXPECT_TRUE(r.value && r.value->GetStringValue() == CefString(L"GetAllUsers"));
+            }
+        }
+    }
+}
+
+TEST(PageFunctions, StaleContextsAreRefused)
+{
+    ExpectChildReachesNothing(L"DISABLED_StaleContextsAreRefused");
+}
+
+TEST(PageFunctions, LumidorPagesOneAfterAnotherEachCall)
+{
+    const OwnPage own("<html><head><title>About</title></head><body></body></html>");
+    const std::wstring pages[] = {own.Path(), BrowserFixture::StartPage(), BrowserFixture::StartPage()};
+    for (bool multiThreaded : {false, true}) {
+        SCOPED_TRACE(multiThreaded ? "multi-threaded" : "default");
+        BrowserFixture::Options options;
+        options.multiThreaded = multiThreaded;
+        BrowserFixture page(options);
+        ASSERT_TRUE(page.Ready());
+        for (const std::wstring& next : pages) {
+            SCOPED_TRACE(CefString(next).ToString());
+            cef_testing::Navigate(page.Browser(), next);
+            EXPECT_EQ(ProxyInfo(page), kEmptyProxyInfo) << "a new page, a new context";
+            cef_testing::CallResult r = page.Call(L"SetProxyInfo", {Str(L"u"), Str(L"p"), Str(L"a"), Str(L"1")});
+            EXPECT_TRUE(r.handled);
+            EXPECT_TRUE(r.exception.empty()) << r.exception.ToString();
+            EXPECT_EQ(ProxyInfo(page), L"ProxyUserName=u;ProxyPassWord=p;ProxyAddress=a;Port=1;ProxyType=;");
+        }
+        // A Lumidor pop-up and the page it came from call each other's functions.
+        CefRefPtr<CefBrowser> popup = cef_testing::OpenPopup(page.Browser(), own.Path());
+        ASSERT_NE(popup.get(), nullptr);
+        CefRefPtr<CefV8Context> popupContext = cef_testing::MainContext(popup);
+        cef_testing::CallResult r =
+            cef_testing::CallFunction(popupContext, FunctionsOf(page.Context()).at(L"GetProxyInfo"), {});
+        EXPECT_TRUE(r.exception.empty()) << r.exception.ToString();
+        EXPECT_TRUE(r.value && r.value->IsObject());
+        r = cef_testing::CallFunction(page.Context(), FunctionsOf(popupContext).at(L"GetAllUsers"), {});
+        EXPECT_TRUE(r.exception.empty()) << r.exception.ToString();
+        EXPECT_TRUE(r.value && r.value->GetStringValue() == CefString(L"GetAllUsers"));
+    }
 }
 
 } // namespace

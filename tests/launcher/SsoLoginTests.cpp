@@ -124,7 +124,8 @@ LoginRun RunLogin(const std::wstring& appData, const std::string& baseUrl, const
     std::wstring cmd = Quote(ProgramFolder() + L"login_probe.exe") + L" ";
     if (waits)
         cmd += L"--waits=" + std::to_wstring(waits->connectSeconds) + L"," +
-               std::to_wstring(waits->lowSpeedBytesPerSecond) + L"," + std::to_wstring(waits->lowSpeedSeconds) + L" ";
+               std::to_wstring(waits->lowSpeedBytesPerSecond) + L"," + std::to_wstring(waits->lowSpeedSeconds) + L"," +
+               std::to_wstring(waits->totalSeconds) + L" ";
     cmd += Quote(appData) + L" " + Quote(Wide(baseUrl)) + L" " + Hex(in.user) + L" " + Hex(in.password) + L" " +
            Hex(in.proxyAddress) + L" " + Hex(in.proxyPort);
     const DWORD start = GetTickCount();
@@ -206,6 +207,16 @@ protected:
     {
         EXPECT_EQ(ReadFileBytes(PasswordFile()), "old-password-of-someone");
         EXPECT_EQ(ReadFileBytes(UserNameFile()), "old-user");
+    }
+    // A login that one of its waits ended: a failed transfer, with libcurl's
+    // time-out as the only line before the result, and the store as it was.
+    void ExpectTimedOutWithOldStore(const LoginRun& run)
+    {
+        EXPECT_EQ(run.result, "none") << run.output;
+        const std::string line = std::string("curl_easy_perform() failed: ") +
+                                 curl_easy_strerror(CURLE_OPERATION_TIMEDOUT) + "\n";
+        EXPECT_EQ(run.output.rfind(line, 0), 0u) << "the only line before the result:\n" << run.output;
+        ExpectOldStore();
     }
     void ExpectStoreHolds(const std::string& user, const std::string& password)
     {
@@ -420,9 +431,9 @@ TEST_F(SsoLogin, AcceptedWithoutApplicationDataFolderWritesNothing)
 
 // --- servers that stop answering ---------------------------------------------
 
-// The launcher's waits cut down to 2 s each, so that a silent peer is cut off
-// quickly.
-constexpr LoginWaits kShortWaits = {2, kLoginWaits.lowSpeedBytesPerSecond, 2};
+// The launcher's waits for a silent peer cut down to 2 s each, so that it is
+// cut off quickly; the bound on the whole login stays.
+constexpr LoginWaits kShortWaits = {2, kLoginWaits.lowSpeedBytesPerSecond, 2, kLoginWaits.totalSeconds};
 // libcurl takes the speed over its last five one-second samples, so the bytes
 // of the request and of an early reply keep it up for up to six seconds.
 constexpr DWORD kSpeedWindowMs = 6000;
@@ -448,11 +459,7 @@ TEST_F(SsoLogin, ServerThatStaysSilentEndsTheLoginAsAFailedTransfer)
         ScriptLateTicketReply(c.wait, c.mode, 1, c.delay);
 
         LoginRun run = RunLogin(m_appData, BaseUrl(), {"ivy", "pw", "", ""}, &kShortWaits);
-        EXPECT_EQ(run.result, "none") << run.output;
-        const std::string line = std::string("curl_easy_perform() failed: ") +
-                                 curl_easy_strerror(CURLE_OPERATION_TIMEDOUT) + "\n";
-        EXPECT_EQ(run.output.rfind(line, 0), 0u) << "the only line before the result:\n" << run.output;
-        ExpectOldStore();
+        ExpectTimedOutWithOldStore(run);
         EXPECT_EQ(Requests(TicketPath()).size(), 1u) << "the server had the request";
         const DWORD bound = kShortWaits.lowSpeedSeconds * 1000;
         EXPECT_GE(run.milliseconds, bound);
@@ -477,16 +484,40 @@ TEST_F(SsoLogin, ConnectionThatNeverCompletesEndsTheLoginAsAFailedTransfer)
         SCOPED_TRACE(c.what);
         LoginRun run = RunLogin(m_appData, c.baseUrl, {"kim", "pw", c.proxyPort.empty() ? "" : "127.0.0.1", c.proxyPort},
                                 &kShortWaits);
-        EXPECT_EQ(run.result, "none") << run.output;
-        const std::string line = std::string("curl_easy_perform() failed: ") +
-                                 curl_easy_strerror(CURLE_OPERATION_TIMEDOUT) + "\n";
-        EXPECT_EQ(run.output.rfind(line, 0), 0u) << "the only line before the result:\n" << run.output;
-        ExpectOldStore();
+        ExpectTimedOutWithOldStore(run);
         const DWORD bound = kShortWaits.connectSeconds * 1000;
         EXPECT_GE(run.milliseconds, bound);
         EXPECT_LT(run.milliseconds, bound + kStartSlackMs);
     }
     EXPECT_TRUE(Requests(TicketPath()).empty());
+}
+
+TEST_F(SsoLogin, DrippingServerIsCutOffByTheBoundOnTheWholeLogin)
+{
+    // 201 with a ticket, then a page announced as 1000000 bytes that comes one
+    // byte every half second: twice the speed limit, so only the bound on the
+    // whole login, here 4 s, can end it.
+    constexpr LoginWaits waits = {kShortWaits.connectSeconds, kLoginWaits.lowSpeedBytesPerSecond,
+                                  kLoginWaits.lowSpeedSeconds, 4};
+    WriteOldStore();
+    ScriptedReply drip;
+    drip.path = TicketPath();
+    drip.status = 201;
+    drip.headers = {{"Location", "/v1/tickets/TGT-21"}};
+    drip.body = "x";
+    drip.repeat = 1000000;
+    drip.mode = "slow";
+    drip.piece = 1;
+    drip.delay = 0.5;
+    drip.times = 1;
+    Script(drip);
+
+    LoginRun run = RunLogin(m_appData, BaseUrl(), {"lee", "pw", "", ""}, &waits);
+    ExpectTimedOutWithOldStore(run);
+    EXPECT_EQ(Requests(TicketPath()).size(), 1u) << "the server had the request";
+    const DWORD bound = waits.totalSeconds * 1000;
+    EXPECT_GE(run.milliseconds, bound);
+    EXPECT_LT(run.milliseconds, bound + kStartSlackMs);
 }
 
 TEST_F(SsoLogin, SlowServerThatStillAnswersLogsIn)
@@ -503,7 +534,7 @@ TEST_F(SsoLogin, SlowServerThatStillAnswersLogsIn)
         // its page in two pieces a second apart.
         {"the launcher's waits", kLoginWaits, 4, 8, 1},
         // Silence shorter than the low-speed time, then a trickle that lasts
-        // longer than it: the bound is on the speed, not on the whole login.
+        // longer than it: that limit is on the speed, not on the time taken.
         {"short waits", kShortWaits, 1, 2, 0.4},
     };
     for (const Case& c : cases) {

@@ -1,9 +1,9 @@
 // Runs one login in a process of its own, the way the launcher's page function
 // does, with CSIDL_APPDATA pointed at a test folder:
-//   login_probe [--waits=<connect>,<bytes per second>,<seconds>] <application-data folder> <base URL>
+//   login_probe [--waits=<connect>,<bytes per second>,<seconds>,<total>] <application-data folder> <base URL>
 //               <user> <password> <proxy address> <proxy port> [result file]
 // The four values come as hex of their bytes, so that any byte reaches the
-// login unchanged. --waits replaces the launcher's waits for a silent server
+// login unchanged. --waits replaces the launcher's waits for a slow server
 // (kLoginWaits) with shorter ones. The last line printed is "result: true", "result: false" or
 // "result: none"; what the login itself writes to standard error comes before.
 // With a result file the line goes there instead, together with whether the
@@ -46,8 +46,8 @@ bool Unhex(const wchar_t* hex, std::string* bytes)
 
 bool ParseWaits(const wchar_t* option, LoginWaits* waits)
 {
-    return std::swscanf(option, L"--waits=%ld,%ld,%ld", &waits->connectSeconds, &waits->lowSpeedBytesPerSecond,
-                        &waits->lowSpeedSeconds) == 3;
+    return std::swscanf(option, L"--waits=%ld,%ld,%ld,%ld", &waits->connectSeconds, &waits->lowSpeedBytesPerSecond,
+                        &waits->lowSpeedSeconds, &waits->totalSeconds) == 4;
 }
 
 } // namespace
@@ -60,7 +60,7 @@ int main()
     LoginWaits waits = kLoginWaits;
     if (argv && argc > 1 && std::wcsncmp(argv[1], L"--waits=", 8) == 0) {
         if (!ParseWaits(argv[1], &waits)) {
-            std::fputs("login_probe: --waits=<connect>,<bytes per second>,<seconds>\n", stderr);
+            std::fputs("login_probe: --waits=<connect>,<bytes per second>,<seconds>,<total>\n", stderr);
             return 2;
         }
         // The program's name stays in front.

@@ -63,11 +63,26 @@ public:
         if (!entered || !entered->IsSame(context) || entered->GetFrame().get() != frame.get())
             Note("the new context is not the entered one");
         context->GetGlobal()->SetValue(L"marker", CefV8Value::CreateInt(1), V8_PROPERTY_ATTRIBUTE_NONE);
+        std::lock_guard<std::mutex> hold(lock);
+        created.push_back(context);
     }
     void OnContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                            CefRefPtr<CefV8Context> context) override
     {
         Note("released");
+        if (!context || context->GetFrame().get() != frame.get())
+            Note("a context released with another frame");
+        std::lock_guard<std::mutex> hold(lock);
+        released.push_back(context);
+    }
+    // How often `context` was reported released.
+    int Releases(CefRefPtr<CefV8Context> context)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        int count = 0;
+        for (const CefRefPtr<CefV8Context>& r : released)
+            count += r->IsSame(context) ? 1 : 0;
+        return count;
     }
 
     void Note(const std::string& event)
@@ -94,6 +109,8 @@ public:
     std::vector<DWORD> threads;
     CefRefPtr<CefBrowser> browser;
     bool keepOnClose = false;
+    std::vector<CefRefPtr<CefV8Context>> created;
+    std::vector<CefRefPtr<CefV8Context>> released;
 };
 
 // Never shown: under Xvfb without a window manager Wine spends two seconds on
@@ -156,6 +173,25 @@ protected:
         cef_testing::PumpUntil([&] { return client->Saw("end 200") || client->Events().size() >= 3; }, 10000);
         std::lock_guard<std::mutex> hold(client->lock);
         return client->browser;
+    }
+    // A browser showing page.html with a frame showing frame.html beside it;
+    // each member is null when it did not come.
+    struct PageWithFrame {
+        CefRefPtr<CefBrowser> browser;
+        CefRefPtr<CefFrame> frame;
+        CefRefPtr<CefV8Context> main;
+        CefRefPtr<CefV8Context> side;
+    };
+    PageWithFrame OpenPageWithFrame()
+    {
+        PageWithFrame page;
+        WriteFileBytes(dir / L"frame.html", "<html></html>");
+        if (!Create(dir / L"page.html") || !(page.browser = WaitForBrowser()))
+            return page;
+        page.frame = cef_testing::AddFrame(page.browser, L"side", dir / L"frame.html");
+        page.main = cef_testing::MainContext(page.browser);
+        page.side = cef_testing::ContextOf(page.frame);
+        return page;
     }
 
     TempDir dir{L"cef"};
@@ -292,13 +328,7 @@ public:
 
 TEST_P(RuntimeTest, CallsKnowThePageThatMadeThem)
 {
-    WriteFileBytes(dir / L"frame.html", "<html></html>");
-    ASSERT_TRUE(Create(dir / L"page.html"));
-    CefRefPtr<CefBrowser> browser = WaitForBrowser();
-    ASSERT_NE(browser.get(), nullptr);
-    CefRefPtr<CefFrame> frame = cef_testing::AddFrame(browser, L"side", dir / L"frame.html");
-    CefRefPtr<CefV8Context> main = cef_testing::MainContext(browser);
-    CefRefPtr<CefV8Context> side = cef_testing::ContextOf(frame);
+    const auto [browser, frame, main, side] = OpenPageWithFrame();
     ASSERT_TRUE(main && side);
     EXPECT_FALSE(client->Saw("the new context is not the entered one"));
     EXPECT_EQ(side->GetFrame().get(), frame.get());
@@ -326,6 +356,46 @@ TEST_P(RuntimeTest, CallsKnowThePageThatMadeThem)
     EXPECT_TRUE(r.handled);
     EXPECT_EQ(r.value.get(), nullptr) << "an exception leaves the call without a value";
     EXPECT_EQ(r.exception.ToWString(), L"refused");
+}
+
+TEST_P(RuntimeTest, ContextIsReleasedWhenItsFrameMovesOnOrCloses)
+{
+    const auto [browser, frame, first, side] = OpenPageWithFrame();
+    ASSERT_TRUE(first && side);
+    EXPECT_TRUE(client->released.empty());
+
+    // The main frame goes on: only its context goes.
+    cef_testing::Navigate(browser, dir / L"frame.html");
+    EXPECT_EQ(client->Releases(first), 1);
+    EXPECT_EQ(client->Releases(side), 0);
+    CefRefPtr<CefV8Context> second = cef_testing::MainContext(browser);
+    cef_testing::Navigate(browser, L"http://web.example/none.html");
+    EXPECT_EQ(client->Releases(second), 1) << "a load that fails replaces the document too";
+
+    // A reload replaces every frame's document.
+    cef_testing::Reload(browser);
+    EXPECT_EQ(client->Releases(side), 1);
+    CefRefPtr<CefV8Context> reloadedSide = cef_testing::ContextOf(frame);
+
+    // A pop-up that closes takes its context with it.
+    CefRefPtr<CefBrowser> popup = cef_testing::OpenPopup(browser, dir / L"page.html");
+    ASSERT_NE(popup.get(), nullptr);
+    CefRefPtr<CefV8Context> popupContext = cef_testing::MainContext(popup);
+    cef_testing::CloseFromPage(popup);
+    EXPECT_TRUE(cef_testing::PumpUntil([&] { return client->Releases(popupContext) == 1; }, 5000));
+
+    // So does a browser whose window goes with its parent's.
+    DestroyWindow(parent);
+    EXPECT_TRUE(cef_testing::PumpUntil([&] { return client->Releases(reloadedSide) == 1; }, 5000));
+    EXPECT_FALSE(client->Saw("a context released with another frame"));
+    std::vector<CefRefPtr<CefV8Context>> created;
+    {
+        std::lock_guard<std::mutex> hold(client->lock);
+        created = client->created;
+        EXPECT_EQ(client->released.size(), created.size());
+    }
+    for (const CefRefPtr<CefV8Context>& context : created)
+        EXPECT_EQ(client->Releases(context), 1) << "every context once";
 }
 
 TEST_P(RuntimeTest, WebAddressesShowOnlyPublishedDocuments)
