@@ -5,6 +5,7 @@
 #include "manager_app/QuorvaneApp.h"
 #include "packages/DebugLog.h"
 #include "packages/TextConversion.h"
+#include "packages/TransferBounds.h"
 #include "packages/XmlGuard.h"
 
 #include <curl/curl.h>
@@ -38,6 +39,26 @@ size_t WriteMemoryCallback(void* contents, size_t size, size_t nmemb, void* user
     return n;
 }
 
+namespace {
+
+// The catalogue's body on its way into memory. Only a 2xx reply's body is
+// taken, and only up to the catalogue's size limit: the transfer stops at the
+// piece that would pass it, rather than gather what the XML check would refuse.
+struct CatalogueTransfer {
+    CTransferBounds* bounds;
+    CatalogueBuffer* buffer;
+};
+
+size_t WriteCatalogue(void* contents, size_t size, size_t nmemb, void* userp)
+{
+    CatalogueTransfer* transfer = static_cast<CatalogueTransfer*>(userp);
+    if (!transfer->bounds->Admit(size * nmemb))
+        return 0;
+    return WriteMemoryCallback(contents, size, nmemb, transfer->buffer);
+}
+
+} // namespace
+
 void CPackagesUpdater::FetchXmlFile()
 {
     if (IsStopping())
@@ -56,21 +77,27 @@ void CPackagesUpdater::FetchXmlFile()
     DebugLog(theApp.m_hConsole, L"FetchXmlFile: %s\n", url.c_str());
 
     const std::string ansiUrl = WideToAnsi(url);
+    CTransferBounds bounds(curl, m_transferLimits, static_cast<long long>(kCatalogueLimits.maxBytes));
+    CatalogueTransfer transfer = {&bounds, &buffer};
     curl_easy_setopt(curl, CURLOPT_URL, ansiUrl.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteMemoryCallback);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteCatalogue);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl-agent/1.0");
     // Only so that the end of the program can cut the transfer short.
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenStopping);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
 
-    CURLcode result = buffer.data ? curl_easy_perform(curl) : CURLE_OUT_OF_MEMORY;
-    if (result != CURLE_OK) {
+    CURLcode result = buffer.data ? bounds.Perform() : CURLE_OUT_OF_MEMORY;
+    if (result == CURLE_FILESIZE_EXCEEDED) {
+        // Stopped at the size limit: the check fails as it does for any text
+        // past it. What arrived is never checked, since it may end early at a
+        // 0 byte and pass.
+        DebugLog(theApp.m_hConsole, L"ValidateXML: %s\n", AnsiToWide(XmlTooLargeError(kCatalogueLimits)).c_str());
+    } else if (result != CURLE_OK) {
         const std::wstring error = AnsiToWide(std::string(curl_easy_strerror(result)));
         DebugLog(theApp.m_hConsole, L"curl_easy_perform() failed: %s\n", error.c_str());
     } else {
-        // Whatever the status, the body is what gets checked.
         ValidateXML(buffer.data);
     }
 

@@ -1,6 +1,10 @@
 // The package download job: one package's archive from its URL into the temp
 // folder, the progress bar following the transfer, then its install job queued
 // on the install queue, whether or not the transfer succeeded.
+
+// Before any header that brings in curl.h: the progress callback is libcurl's
+// older kind (CURLOPT_PROGRESSFUNCTION).
+#define CURL_DISABLE_DEPRECATION
 #include "packages/PackagesUpdater.h"
 
 #include "jobs/AsyncCall.h"
@@ -10,8 +14,8 @@
 #include "packages/PackageList.h"
 #include "packages/PackagePaths.h"
 #include "packages/TextConversion.h"
+#include "packages/TransferBounds.h"
 
-#define CURL_DISABLE_DEPRECATION
 #include <curl/curl.h>
 
 #include <cstdio>
@@ -52,6 +56,7 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
     m_archiveClaims.Acquire(name);
 
     bool cut = false;
+    bool transferred = false;
     curl_global_init(CURL_GLOBAL_ALL);
     CURL* curl = curl_easy_init();
     if (curl) {
@@ -61,9 +66,12 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
             archive = std::fopen(WideToAnsi(ArchivePath(name)).c_str(), "wb");
 
         DownloadProgress progress = {Dialog, -1, this};
+        CTransferBounds bounds(curl, m_transferLimits, m_transferLimits.maxFileBytes);
+        BoundedFile sink = {archive, &bounds};
         const std::string ansiUrl = WideToAnsi(url);
         curl_easy_setopt(curl, CURLOPT_URL, ansiUrl.c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, archive);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBoundedFile);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_PROGRESSFUNCTION, OnDownloadProgress);
         curl_easy_setopt(curl, CURLOPT_PROGRESSDATA, &progress);
@@ -75,27 +83,33 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
         Dialog->SetStatusText(L"正在更新" + name + L"...");
 
         if (archive) {
-            CURLcode result = curl_easy_perform(curl);
+            CURLcode result = bounds.Perform();
             cut = result == CURLE_ABORTED_BY_CALLBACK && IsStopping();
             if (result != CURLE_OK) {
                 const std::wstring error = AnsiToWide(std::string(curl_easy_strerror(result)));
                 DebugLog(theApp.m_hConsole, L"curl_easy_perform() failed: %s\n", error.c_str());
             }
-            std::fclose(archive);
+            transferred = std::fclose(archive) == 0 && result == CURLE_OK;
+            // Nothing of a failed transfer is kept: its install finds no archive.
+            if (!transferred)
+                DeleteFileW(ArchivePath(name).c_str());
         }
         curl_easy_cleanup(curl);
     }
     curl_global_cleanup();
 
-    // Cut short at close: no install, and no archive left behind. A transfer
-    // that ended by itself, even while the program ends, goes on to its install.
+    // Cut short at close: no install. A transfer that ended by itself, even
+    // while the program ends, goes on to its install.
     if (cut) {
-        if (IsUsableFileName(name))
-            DeleteFileW(ArchivePath(name).c_str());
         m_archiveClaims.Release(name);
         LeaveBatch(package, false);
         return;
     }
+    // A download that brought no archive has failed, whether its transfer
+    // failed or never began: the end of the downloads must know it before the
+    // install shows it.
+    if (!transferred)
+        NoteFailedTransfer(package);
 
     // The running job was taken off the queue before it started: nothing
     // waiting means this was the last download of the batch. The window shows

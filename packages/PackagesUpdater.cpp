@@ -20,8 +20,9 @@
 #include <algorithm>
 #include <vector>
 
-CPackagesUpdater::CPackagesUpdater(IUpdateWindow* dialog)
-    : DownloadQueue(1, 0, true), InstallQueue(1, 0, true), Dialog(dialog), UpdaterPackage(nullptr)
+CPackagesUpdater::CPackagesUpdater(IUpdateWindow* dialog, const TransferLimits& limits)
+    : DownloadQueue(1, 0, true), InstallQueue(1, 0, true), Dialog(dialog), UpdaterPackage(nullptr),
+      m_transferLimits(limits)
 {
 }
 
@@ -101,6 +102,13 @@ bool CPackagesUpdater::BatchHasFailed()
 {
     CPackageList::Lock hold(Dialog->Packages());
     return !m_failedInBatch.empty();
+}
+
+void CPackagesUpdater::NoteFailedTransfer(CPackages* package)
+{
+    CPackageList::Lock hold(Dialog->Packages());
+    if (std::find(m_failedInBatch.begin(), m_failedInBatch.end(), package) == m_failedInBatch.end())
+        m_failedInBatch.push_back(package);
 }
 
 void SetInstallButton(IUpdateWindow* dialog, const std::wstring& caption, bool enable)

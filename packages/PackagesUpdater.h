@@ -7,6 +7,7 @@
 #include "jobs/JobScheduler.h"
 #include "packages/ArchiveClaims.h"
 #include "packages/Packages.h"
+#include "packages/TransferLimits.h"
 #include "packages/UpdateWindow.h"
 
 #include <atomic>
@@ -19,8 +20,9 @@ class TiXmlDocument;
 
 class CPackagesUpdater {
 public:
-    // The window holds the engine and outlives it.
-    explicit CPackagesUpdater(IUpdateWindow* dialog);
+    // The window holds the engine and outlives it. Every transfer of the
+    // engine is bounded by `limits`: the program's own, or shorter in tests.
+    explicit CPackagesUpdater(IUpdateWindow* dialog, const TransferLimits& limits = kTransferLimits);
     // Waits until both queues are idle (downloads first, since they queue the
     // installs), then destroys the install queue and the download queue. The
     // jobs call the window while they run, so the UI thread must not get here
@@ -127,7 +129,13 @@ private:
     void LeaveBatch(CPackages* package, bool failed);
     bool InBatch(const CPackages* package) const;
     bool BatchHasFailed();
+    // A download whose transfer failed, noted as failed in the batch before
+    // the end of the downloads is shown; its install, which still runs,
+    // fails and shows it.
+    void NoteFailedTransfer(CPackages* package);
 
+    // What every transfer of the engine may take (TransferBounds.h).
+    const TransferLimits m_transferLimits;
     // Keeps the download and the install of one package name off the archive
     // and unpack folder that another package of the same name is using.
     CArchiveClaims m_archiveClaims;
@@ -150,7 +158,9 @@ struct CatalogueBuffer {
     char* data;
     uint32_t size;
 };
-// libcurl's write callback of the catalogue fetch; userp is a CatalogueBuffer.
+// Joins a piece of the catalogue to the buffer, as libcurl's write callback:
+// the fetch's own callback hands on each piece that the transfer's bounds
+// admit. userp is a CatalogueBuffer; 0 when the block cannot grow.
 size_t WriteMemoryCallback(void* contents, size_t size, size_t nmemb, void* userp);
 
 // What a package download's progress callback reports to: the window, and the

@@ -13,6 +13,7 @@
 #include "packages/PackageList.h"
 #include "packages/PackagePaths.h"
 #include "packages/TextConversion.h"
+#include "packages/TransferBounds.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -69,24 +70,30 @@ void CPackagesUpdater::UpdateThread(CPackages* package)
         return;
     }
     CreateDirectoryPath(TempFolder());
-    // Whatever the server answers is stored; the MD5 at close decides.
+    // The body of a 2xx reply is stored, within the size limit; the MD5 at
+    // close decides.
     const std::wstring path = TempFolder() + name + L".exe";
     FILE* file = IsUsableFileName(name) ? std::fopen(WideToAnsi(path).c_str(), "wb") : nullptr;
     if (file) {
+        CTransferBounds bounds(curl, m_transferLimits, m_transferLimits.maxFileBytes);
+        BoundedFile sink = {file, &bounds};
         const std::string ansiUrl = WideToAnsi(url);
         curl_easy_setopt(curl, CURLOPT_URL, ansiUrl.c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBoundedFile);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
         // Only so that the end of the program can cut the transfer short.
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenStopping);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-        CURLcode result = curl_easy_perform(curl);
+        CURLcode result = bounds.Perform();
         if (result != CURLE_OK) {
             const std::wstring error = AnsiToWide(std::string(curl_easy_strerror(result)));
             DebugLog(theApp.m_hConsole, L"curl_easy_perform() failed: %s\n", error.c_str());
         }
-        std::fclose(file);
-        if (result == CURLE_ABORTED_BY_CALLBACK)
+        // A failed transfer, cut short at close or not, leaves no file: what it
+        // wrote is no program.
+        const bool transferred = std::fclose(file) == 0 && result == CURLE_OK;
+        if (!transferred)
             DeleteFileW(path.c_str());
     }
     curl_easy_cleanup(curl);

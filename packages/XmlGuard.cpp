@@ -440,11 +440,16 @@ std::string CannotOpen(TiXmlDocument& document)
 
 } // namespace
 
+std::string XmlTooLargeError(const XmlLimits& limits)
+{
+    return "Error document larger than " + std::to_string(limits.maxBytes) + " bytes.";
+}
+
 std::string CheckXmlLimits(const char* text, const XmlLimits& limits)
 {
     const size_t length = strnlen(text, limits.maxBytes + 1);
     if (length > limits.maxBytes)
-        return "Error document larger than " + std::to_string(limits.maxBytes) + " bytes.";
+        return XmlTooLargeError(limits);
     return XmlWalk(text, limits).Run();
 }
 
@@ -477,7 +482,7 @@ bool LoadXmlFileWithinLimits(TiXmlDocument& document, const std::wstring& path, 
         return false;
     }
     if (static_cast<unsigned long long>(size) > limits.maxBytes) {
-        *error = "Error document larger than " + std::to_string(limits.maxBytes) + " bytes.";
+        *error = XmlTooLargeError(limits);
         return false;
     }
     std::string text(static_cast<size_t>(size), '\0');

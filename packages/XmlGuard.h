@@ -35,6 +35,8 @@ const XmlLimits kCatalogueLimits = {2 * 1024 * 1024, 256, 256};
 // would step over a 0 byte inside a UTF-8 sequence (and read past the text) is
 // refused too.
 std::string CheckXmlLimits(const char* text, const XmlLimits& limits);
+// The refusal of a text longer than limits.maxBytes, as CheckXmlLimits words it.
+std::string XmlTooLargeError(const XmlLimits& limits);
 
 // TiXmlDocument::Parse of `text` (no previous state, encoding left to TinyXML)
 // when the text is within the limits. False when it is refused or TinyXML

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 using namespace testsupport;
 
@@ -119,8 +120,8 @@ TEST(CatalogueFetch, BodyThatIsNotXmlIsLoggedWithTheParsersError)
         const wchar_t* error;
     } cases[] = {
         {"empty body", 200, "", L"Error document empty."},
-        {"404 page", 404,
-         "<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>\n<body><p>Not found<br></body></html>",
+        {"HTML page", 200,
+         "<!DOCTYPE html>\n<html><head><title>Catalogue</title></head>\n<body><p>Moved<br></body></html>",
          L"Error reading end tag."},
         {"text", 200, "no catalogue today", L"Error document empty."},
         {"cut document", 200, "<tools><package><name>x</name>", L"Error reading Element value."},
@@ -138,7 +139,10 @@ TEST(CatalogueFetch, BodyThatIsNotXmlIsLoggedWithTheParsersError)
     }
 }
 
-TEST(CatalogueFetch, AnyStatusWithAWellFormedBodyIsMerged)
+// Only a 2xx reply is the catalogue: an error page or the body of a redirect
+// (which is not followed) fails the transfer, however well-formed, and is not
+// even received: an endless one ends at once.
+TEST(CatalogueFetch, OnlyA2xxReplyIsTakenAsTheCatalogue)
 {
     const std::string prefix = UniquePrefix();
     const std::string catalogue =
@@ -147,11 +151,17 @@ TEST(CatalogueFetch, AnyStatusWithAWellFormedBodyIsMerged)
         const char* what;
         int status;
         std::string body;
+        const char* mode;
         bool merges;
     } cases[] = {
-        {"500 with a catalogue", 500, catalogue, true},
-        {"well-formed 404 page", 404, "<html><body><h1>404 Not Found</h1></body></html>", false},
-        {"redirect not followed", 302, "<moved>elsewhere</moved>", false},
+        {"200", 200, catalogue, "normal", true},
+        {"203", 203, catalogue, "normal", true},
+        {"302 with a catalogue", 302, catalogue, "normal", false},
+        {"302 without a body", 302, "", "normal", false},
+        {"404 with a catalogue", 404, catalogue, "normal", false},
+        {"404 page", 404, "<html><body><h1>404 Not Found</h1></body></html>", "normal", false},
+        {"500 with a catalogue, without a length", 500, catalogue, "no-length", false},
+        {"404 without end", 404, catalogue, "endless", false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -161,21 +171,27 @@ TEST(CatalogueFetch, AnyStatusWithAWellFormedBodyIsMerged)
         reply.path = prefix + path;
         reply.status = c.status;
         reply.body = c.body;
+        reply.mode = c.mode;
         reply.headers = {{"Location", ServerUrl() + prefix + "/elsewhere.xml"}};
         Script(reply);
         const std::wstring url = Widen(ServerUrl() + prefix + path);
         EngineUnderTest e(url);
-        AddInstalledPlugin(e);
+        CPackages* plugin = AddInstalledPlugin(e);
         e.QueueFetch();
         e.WaitIdle();
-        EXPECT_EQ(e.Log().Text(), MergedLog(url));
-        ExpectMergeOperations(e, c.merges ? 1 : 0);
-        RecordCopy r = e.Records().at(0);
-        EXPECT_EQ(r.version, c.merges ? L"1.0.5" : L"1.0.4");
-        EXPECT_EQ(r.state, c.merges ? PackageState::UpdateAvailable : PackageState::Installed);
+        if (c.merges) {
+            EXPECT_EQ(e.Log().Text(), MergedLog(url));
+            ExpectMergeOperations(e, 1);
+            RecordCopy r = e.Records().at(0);
+            EXPECT_EQ(r.version, L"1.0.5");
+            EXPECT_EQ(r.state, PackageState::UpdateAvailable);
+        } else {
+            EXPECT_EQ(e.Log().Text(), FailureLog(url, CURLE_HTTP_RETURNED_ERROR));
+            ExpectUntouched(e, plugin);
+        }
     }
     std::vector<RecordedRequest> seen = Requests(prefix);
-    ASSERT_EQ(seen.size(), 3u) << "one GET each, no redirect followed";
+    ASSERT_EQ(seen.size(), std::size(cases)) << "one GET each, no redirect followed";
     for (const RecordedRequest& r : seen) {
         EXPECT_EQ(r.method, "GET");
         EXPECT_EQ(r.Header("User-Agent"), "libcurl-agent/1.0");
@@ -235,6 +251,8 @@ TEST(CatalogueFetch, WellFormedDocumentWithoutCategoriesStillRebuildsTheTree)
 
 // --- the XML limits ---------------------------------------------------------
 
+const char kTooLarge[] = "Error document larger than 2097152 bytes.";
+
 // A catalogue that offers the installed plug-in in a newer version, followed by
 // `rest` at the top level.
 std::string CatalogueWith(const std::string& rest)
@@ -255,7 +273,19 @@ struct LimitCase {
     const char* what;
     std::string body;
     std::string refusal;
+    // How the body is sent: with its length, or without ("no-length").
+    const char* mode = "normal";
 };
+
+std::wstring ServeCatalogue(const std::string& prefix, const std::string& path, const LimitCase& c)
+{
+    ScriptedReply reply;
+    reply.path = prefix + path;
+    reply.body = c.body;
+    reply.mode = c.mode;
+    Script(reply);
+    return Widen(ServerUrl() + reply.path);
+}
 
 // Runs in a process of its own, since the old parser ran the download worker
 // out of stack on the deep catalogues.
@@ -276,12 +306,14 @@ PROGRAM_FOLDER_TEST(CatalogueFetch, CataloguesPastTheXmlLimitsFailTheCheckAndMer
          "\xEF\xBB\xBF" + CatalogueWith("<deep>" + std::string("\xE4\0x", 3) + NestedElements(kStackBreakingDepth) +
                                         "</deep>"),
          "Error document ends inside a UTF-8 sequence."},
-        {"one byte past 2 MiB", CatalogueOfSize(kCatalogueMaxBytes + 1), "Error document larger than 2097152 bytes."},
+        {"one byte past 2 MiB", CatalogueOfSize(kCatalogueMaxBytes + 1), kTooLarge},
+        // The transfer itself stops at the limit.
+        {"one byte past 2 MiB, without a length", CatalogueOfSize(kCatalogueMaxBytes + 1), kTooLarge, "no-length"},
     };
     int n = 0;
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::wstring url = Widen(ServeText(prefix, "/past" + std::to_string(++n) + ".xml", c.body));
+        const std::wstring url = ServeCatalogue(prefix, "/past" + std::to_string(++n) + ".xml", c);
         EngineUnderTest e(url);
         CPackages* plugin = AddInstalledPlugin(e);
         e.QueueFetch();
@@ -298,11 +330,12 @@ TEST(CatalogueFetch, CataloguesAtTheXmlLimitsAreMerged)
         {"256 levels", CatalogueWith("<deep>" + NestedElements(255) + "</deep>"), ""},
         {"256 attributes", CatalogueWith("<many" + Attributes(0, 256) + "/>"), ""},
         {"2 MiB", CatalogueOfSize(kCatalogueMaxBytes), ""},
+        {"2 MiB, without a length", CatalogueOfSize(kCatalogueMaxBytes), "", "no-length"},
     };
     int n = 0;
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::wstring url = Widen(ServeText(prefix, "/at" + std::to_string(++n) + ".xml", c.body));
+        const std::wstring url = ServeCatalogue(prefix, "/at" + std::to_string(++n) + ".xml", c);
         EngineUnderTest e(url);
         AddInstalledPlugin(e);
         e.QueueFetch();
@@ -312,6 +345,40 @@ TEST(CatalogueFetch, CataloguesAtTheXmlLimitsAreMerged)
         RecordCopy r = e.Records().at(0);
         EXPECT_EQ(r.version, L"1.0.5");
         EXPECT_EQ(r.state, PackageState::UpdateAvailable);
+    }
+}
+
+// A server that sends without end: the transfer stops at the piece that passes
+// the size limit, and the check fails as for any catalogue past it. What came
+// before is not merged, not even a whole catalogue that a 0 byte ends early.
+TEST(CatalogueFetch, EndlessCatalogueStopsAtTheSizeLimit)
+{
+    const std::string prefix = UniquePrefix();
+    const std::string catalogue = CatalogueWith(std::string("\0", 1)) + std::string(64 * 1024, ' ');
+    struct Case {
+        const char* what;
+        HeaderList headers;
+    } cases[] = {
+        {"without a length", {}},
+        // Refused before the first byte of the body.
+        {"announcing 3 GiB", {{"Content-Length", "3221225472"}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedReply reply;
+        reply.path = prefix + "/endless" + std::to_string(++n) + ".xml";
+        reply.body = catalogue;
+        reply.mode = "endless";
+        reply.headers = c.headers;
+        Script(reply);
+        const std::wstring url = Widen(ServerUrl() + reply.path);
+        EngineUnderTest e(url);
+        CPackages* plugin = AddInstalledPlugin(e);
+        e.QueueFetch();
+        e.WaitIdle();
+        EXPECT_EQ(e.Log().Text(), L"FetchXmlFile: " + url + L"\nValidateXML: " + Widen(kTooLarge) + L"\n");
+        ExpectUntouched(e, plugin);
     }
 }
 

@@ -28,12 +28,12 @@ std::wstring Self()
 
 } // namespace
 
-EngineUnderTest::EngineUnderTest(const std::wstring& catalogueUrl)
+EngineUnderTest::EngineUnderTest(const std::wstring& catalogueUrl, const TransferLimits& limits)
 {
     theApp.m_hConsole = DebugLogCapture::Console();
     theApp.m_catalogueUrl = catalogueUrl;
     m_window.reset(new TestUpdateWindow());
-    m_engine.reset(new CPackagesUpdater(m_window.get()));
+    m_engine.reset(new CPackagesUpdater(m_window.get(), limits));
 }
 
 EngineUnderTest::~EngineUnderTest()
@@ -131,6 +131,16 @@ std::vector<TestUpdateWindow::Operation> OperationsFrom(const std::vector<TestUp
             out.push_back(op);
     }
     return out;
+}
+
+std::vector<std::wstring> StatusTexts(const std::vector<TestUpdateWindow::Operation>& ops)
+{
+    std::vector<std::wstring> texts;
+    for (const TestUpdateWindow::Operation& op : ops) {
+        if (op.name == L"status")
+            texts.push_back(op.text);
+    }
+    return texts;
 }
 
 DWORD ThreadThatShowed(const std::vector<TestUpdateWindow::Operation>& ops, const std::wstring& text)

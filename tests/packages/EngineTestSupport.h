@@ -19,7 +19,8 @@ namespace testsupport {
 // engine inside it (destroyed first, while the UI thread still answers).
 class EngineUnderTest {
 public:
-    explicit EngineUnderTest(const std::wstring& catalogueUrl = L"");
+    // The engine's transfers are bounded by `limits`.
+    explicit EngineUnderTest(const std::wstring& catalogueUrl = L"", const TransferLimits& limits = kTransferLimits);
     ~EngineUnderTest();
 
     TestUpdateWindow& Window() { return *m_window; }
@@ -90,6 +91,8 @@ std::vector<std::wstring> ListedEntries(const std::wstring& folder);
 // The operations called from one thread, in order.
 std::vector<TestUpdateWindow::Operation> OperationsFrom(const std::vector<TestUpdateWindow::Operation>& ops,
                                                         DWORD thread);
+// The status texts among the operations, in order.
+std::vector<std::wstring> StatusTexts(const std::vector<TestUpdateWindow::Operation>& ops);
 // The thread that showed a status text starting with `text`, or 0.
 DWORD ThreadThatShowed(const std::vector<TestUpdateWindow::Operation>& ops, const std::wstring& text);
 // The log's lines that start with one of the prefixes, without their line feed.

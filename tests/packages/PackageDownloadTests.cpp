@@ -37,16 +37,6 @@ CPackages* AddOffered(EngineUnderTest& e, const std::wstring& name, const Served
     return record;
 }
 
-std::vector<std::wstring> StatusTexts(const std::vector<TestUpdateWindow::Operation>& ops)
-{
-    std::vector<std::wstring> texts;
-    for (const TestUpdateWindow::Operation& op : ops) {
-        if (op.name == L"status")
-            texts.push_back(op.text);
-    }
-    return texts;
-}
-
 // Position of the first log line that starts with `line`, or npos.
 size_t LogPosition(const std::wstring& log, const std::wstring& line)
 {
@@ -196,9 +186,9 @@ struct FailedDownload {
     bool requested;          // the server saw the request
 };
 
-// Every failed download still queues its install, which fails its checksum,
-// shows "更新失败" and leaves nothing in the temp folder; the end of the batch
-// still comes.
+// Every failed download leaves no archive and still queues its install, which
+// finds no archive, shows "更新失败" and leaves nothing in the temp folder; the
+// end of the batch still comes, and shows the failure.
 PROGRAM_FOLDER_TEST(PackageDownload, FailedTransfersStillQueueTheirInstall)
 {
     const std::string prefix = UniquePrefix();
@@ -212,7 +202,7 @@ PROGRAM_FOLDER_TEST(PackageDownload, FailedTransfersStillQueueTheirInstall)
 
     const FailedDownload cases[] = {
         {"connection dropped half-way", L"pkg", ServerUrl() + prefix + "/cut.zip", CURLE_PARTIAL_FILE, true},
-        {"404 page", L"pkg", ServerUrl() + prefix + "/missing.zip", CURLE_OK, true},
+        {"404 page", L"pkg", ServerUrl() + prefix + "/missing.zip", CURLE_HTTP_RETURNED_ERROR, true},
         {"unreachable host", L"pkg", "http://127.0.0.1:1/pkg.zip", CURLE_COULDNT_CONNECT, false},
         {"name with a backslash", L"sub\\pkg", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
         {"name with a slash", L"sub/pkg", ServerUrl() + prefix + "/good.zip", CURLE_OK, false},
@@ -253,19 +243,65 @@ PROGRAM_FOLDER_TEST(PackageDownload, FailedTransfersStillQueueTheirInstall)
         EXPECT_EQ(Requests(prefix).size() - requestsBefore, c.requested ? 1u : 0u);
         EXPECT_NE(log.find(L"UnZipFileThread " + c.name + L": "), std::wstring::npos) << "the install job ran";
         EXPECT_NE(log.find(L"UnZipFileThread: MD5 Authentication failed\n"), std::wstring::npos);
-        if (!c.requested && c.failure == CURLE_OK) {
-            EXPECT_NE(log.find(L"UnZipFileThread: Local MD5 \n"), std::wstring::npos) << "no archive was made";
-        }
+        EXPECT_NE(log.find(L"UnZipFileThread: Local MD5 \n"), std::wstring::npos) << "no archive was left";
         EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>()) << "nothing left in the temp folder";
         EXPECT_EQ(FolderEntries(M()), std::vector<std::wstring>({L"Quorvane.exe", L"temp"}));
         EXPECT_EQ(FolderEntries(GetParentDir()), std::vector<std::wstring>({L"Quorvane"}));
         const std::vector<std::wstring> statuses = StatusTexts(e.Window().Operations());
         EXPECT_EQ(statuses.front(), L"正在更新" + c.name + L"...");
-        EXPECT_NE(std::find(statuses.begin(), statuses.end(), L"更新成功"), statuses.end());
-        EXPECT_NE(std::find(statuses.begin(), statuses.end(), L"更新失败"), statuses.end());
+        EXPECT_EQ(std::find(statuses.begin(), statuses.end(), L"更新成功"), statuses.end());
+        EXPECT_EQ(statuses.back(), L"更新失败");
         RecordCopy r = e.Records().at(0);
         EXPECT_EQ(r.state, PackageState::NotInstalled);
         EXPECT_EQ(r.url, Widen(c.url));
+    }
+}
+
+// A failed transfer is a failure of its batch, whichever download of the batch
+// it is: the end of the downloads shows "更新失败" and never "更新成功", though
+// the failed package's install, held back here, has not run yet.
+PROGRAM_FOLDER_TEST(PackageDownload, AFailedTransferIsAFailureOfItsBatch)
+{
+    const std::string prefix = UniquePrefix();
+    ServedArchive good = ServeArchive(prefix, "good.zip", PluginArchive("good", "good"));
+    ServedArchive cut = ServeArchive(prefix, "cut.zip", PluginArchive("cut", "cut"));
+    ScriptedReply dropped;
+    dropped.path = prefix + "/dropped.zip";
+    dropped.body = ReadFileBytes(cut.path);
+    dropped.mode = "drop";
+    dropped.dropAfter = 100;
+    Script(dropped);
+    cut.url = Widen(ServerUrl() + dropped.path);
+
+    for (bool failedFirst : {true, false}) {
+        SCOPED_TRACE(failedFirst ? "the failed transfer first" : "the failed transfer last");
+        ResetProgramTree();
+        EngineUnderTest e;
+        if (failedFirst)
+            AddOffered(e, L"cut", cut);
+        AddOffered(e, L"good", good);
+        if (!failedFirst)
+            AddOffered(e, L"cut", cut);
+        {
+            InstallQueueGate gate(e.Engine());
+            e.InstallSelectedOnUiThread();
+            WaitBounded([&] { e.Engine().DownloadQueue.WaitIdle(); }, 60000, "the downloads");
+            TestUpdateWindow::Controls shown = e.Window().Shown();
+            EXPECT_EQ(shown.status, L"更新失败") << "before any install has run";
+            EXPECT_EQ(shown.installCaption, L"安装更新") << "both are still on their way";
+            EXPECT_TRUE(shown.cancelEnabled);
+            gate.Open();
+            e.WaitIdle();
+        }
+        const std::vector<std::wstring> statuses = StatusTexts(e.Window().Operations());
+        EXPECT_EQ(std::find(statuses.begin(), statuses.end(), L"更新成功"), statuses.end());
+        TestUpdateWindow::Controls shown = e.Window().Shown();
+        EXPECT_EQ(shown.status, L"更新失败");
+        EXPECT_EQ(shown.installCaption, L"安装1个更新") << "the failed package counts again";
+        EXPECT_TRUE(shown.installEnabled);
+        for (const RecordCopy& r : e.Records())
+            EXPECT_EQ(r.state, r.name == L"good" ? PackageState::Installed : PackageState::NotInstalled) << Narrow(r.name);
+        EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
     }
 }
 

@@ -149,12 +149,13 @@ PROGRAM_FOLDER_TEST_AS(L"runner.exe", SelfUpdate, NothingIsStartedWithoutAVerifi
 {
     struct Case {
         const char* what;
-        int offer;  // 0 lower-case checksum, 1 error page, 2 cut transfer, 3 no newer offer
+        int offer;  // 0 lower-case checksum, 1 error page, 2 cut transfer, 3 no newer offer, 4 no server
     } cases[] = {
         {"checksum in lower case", 0},
         {"download answered with an error page", 1},
         {"download cut off", 2},
         {"no newer Quorvane offered, an old download lying there", 3},
+        {"no server at the download's address", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,6 +180,8 @@ PROGRAM_FOLDER_TEST_AS(L"runner.exe", SelfUpdate, NothingIsStartedWithoutAVerifi
             Script(cut);
             url = ServerUrl() + cut.path;
         }
+        if (c.offer == 4)
+            url = "http://127.0.0.1:1/Quorvane.exe";
         if (c.offer == 3) {
             version = "1.0.4";
             MakeFolders(M() + L"temp");
@@ -191,7 +194,9 @@ PROGRAM_FOLDER_TEST_AS(L"runner.exe", SelfUpdate, NothingIsStartedWithoutAVerifi
         }
         SelfUpdateRun run(catalogue);
         run.Start();
-        EXPECT_EQ(Requests(prefix).size(), c.offer == 3 ? 0u : 1u);
+        EXPECT_EQ(Requests(prefix).size(), c.offer >= 3 ? 0u : 1u);
+        const bool failedTransfer = c.offer == 1 || c.offer == 2 || c.offer == 4;
+        EXPECT_EQ(FileExists(M() + L"temp\\Quorvane.exe"), !failedTransfer) << "a failed download leaves no file";
         run.Close();
         EXPECT_EQ(ProcessesStartedFrom(CopyHelper()), std::vector<DWORD>()) << "no Pivotine";
         EXPECT_EQ(ReadFileBytes(M() + L"Quorvane.exe"), kStandIn);

@@ -26,9 +26,10 @@ struct ScriptedReply {
     HeaderList headers;
     std::string body;                 // any bytes
     long long repeat = 0;             // > 0: the body repeated that many times
-    // "normal", "no-length" (close-delimited), "chunked", "slow", "drop", "raw"
+    // "normal", "no-length" (close-delimited), "chunked", "slow", "drop", "raw",
+    // "endless" (the body over and over, close-delimited, until the client goes)
     std::string mode = "normal";
-    double delay = 0;                 // seconds between pieces (slow, chunked)
+    double delay = 0;                 // seconds between pieces (slow, chunked, endless)
     int piece = 0;                    // bytes per piece; 0: the server's default
     long long dropAfter = -1;         // drop: body bytes sent before the cut
     std::string raw;                  // raw: the whole reply, bytes as given

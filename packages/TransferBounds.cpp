@@ -1,0 +1,57 @@
+#include "packages/TransferBounds.h"
+
+CTransferBounds::CTransferBounds(CURL* curl, const TransferLimits& limits, long long maxBodyBytes)
+    : m_curl(curl), m_maxBodyBytes(maxBodyBytes)
+{
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+    // libcurl checks this against an announced length only; Admit counts the
+    // bodies that come without one.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes));
+}
+
+bool CTransferBounds::Admit(size_t n)
+{
+    // The status line has been read before the first byte of the body, so an
+    // error page or a redirect's body is never taken at all.
+    if (StatusFailed())
+        return false;
+    if (static_cast<unsigned long long>(n) > static_cast<unsigned long long>(m_maxBodyBytes - m_taken)) {
+        m_tooLarge = true;
+        return false;
+    }
+    m_taken += static_cast<long long>(n);
+    return true;
+}
+
+CURLcode CTransferBounds::Perform()
+{
+    CURLcode result = curl_easy_perform(m_curl);
+    if (result == CURLE_ABORTED_BY_CALLBACK)
+        return result;
+    // Also a reply without a body, which no write callback has seen.
+    if (StatusFailed())
+        return CURLE_HTTP_RETURNED_ERROR;
+    if (m_tooLarge)
+        return CURLE_FILESIZE_EXCEEDED;
+    return result;
+}
+
+bool CTransferBounds::StatusFailed() const
+{
+    // 0 while no status line has arrived.
+    long status = 0;
+    curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
+    return status != 0 && (status < 200 || status > 299);
+}
+
+size_t WriteBoundedFile(char* data, size_t size, size_t count, void* sink)
+{
+    BoundedFile* target = static_cast<BoundedFile*>(sink);
+    // libcurl hands the body over with a size of 1.
+    const size_t n = size * count;
+    if (!target->bounds->Admit(n))
+        return 0;
+    return std::fwrite(data, 1, n, target->file);
+}

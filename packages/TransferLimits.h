@@ -1,0 +1,18 @@
+#pragma once
+// The limits of every transfer of the update engine (the catalogue, a
+// package's archive, a newer Quorvane); TransferBounds.h applies them.
+
+// How long a transfer waits on a server that does not answer: at most
+// connectSeconds to connect, then it ends when fewer than
+// lowSpeedBytesPerSecond arrive for lowSpeedSeconds on end. And how large a
+// downloaded file (a package's archive, a newer Quorvane) may grow. Generous,
+// for slow real servers and for packages far larger than any real one.
+struct TransferLimits {
+    long connectSeconds;
+    long lowSpeedBytesPerSecond;
+    long lowSpeedSeconds;
+    long long maxFileBytes;
+};
+// The engine always transfers with these; tests shorten them to see a silent
+// server cut off, or an endless body stopped, without waiting that long.
+constexpr TransferLimits kTransferLimits = {15, 1, 30, 2LL * 1024 * 1024 * 1024};

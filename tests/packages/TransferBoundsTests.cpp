@@ -1,0 +1,332 @@
+// Every transfer of the engine ends, over real HTTP in a program folder of its
+// own: against a server that accepts and never answers, one that sends without
+// end, and one whose reply is not a 2xx. Each such transfer fails, leaves no
+// file, and the download worker goes on to the next job.
+#include "EngineTestSupport.h"
+
+#include "packages/Folders.h"
+#include "packages/PackagePaths.h"
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+
+using namespace testsupport;
+
+namespace {
+
+const std::wstring& M() { return GetModuleDir(); }
+
+std::wstring FailureLine(CURLcode code)
+{
+    return L"curl_easy_perform() failed: " + Widen(curl_easy_strerror(code)) + L"\n";
+}
+
+size_t Occurrences(const std::wstring& text, const std::wstring& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// A plug-in archive served as prefix/name.zip.
+ServedArchive ServePlugin(const std::string& prefix, const std::string& name)
+{
+    return ServeArchive(prefix, name + ".zip",
+                        {{name + "/"}, {name + "/info.xml", "<vaqplugins/>"}, {name + "/data.bin", name}});
+}
+
+// A plug-in that is not installed, offered at `url` and ticked.
+void Offer(EngineUnderTest& e, const std::wstring& name, const std::wstring& url, const std::wstring& md5)
+{
+    CPackages* record =
+        e.AddRecord(name, PackageCategory::AndroidPlugin, PackageState::NotInstalled, L"1.0", M() + L"plugins\\android\\");
+    record->m_url = url;
+    record->m_checksum = md5;
+    record->m_selected = true;
+}
+
+bool Installed(EngineUnderTest& e, const std::wstring& name)
+{
+    for (const RecordCopy& r : e.Records()) {
+        if (r.name == name)
+            return r.state == PackageState::Installed &&
+                   ReadFileBytes(M() + L"plugins\\android\\" + name + L"\\data.bin") == Narrow(name);
+    }
+    return false;
+}
+
+// A newer Quorvane offered at `url`: the merge queues its download.
+void OfferNewQuorvane(EngineUnderTest& e, const std::string& url)
+{
+    e.AddRecord(L"Quorvane", PackageCategory::Updater, PackageState::Installed, L"1.0.4", M());
+    e.QueueMerge(CategoryXml("updaters", {{"Quorvane", "新版本", "9.0.0", std::string(32, 'A'), url}}));
+}
+
+enum class Transfer { Catalogue, Package, SelfUpdate };
+
+// The waits cut down to 2 s, so that a silent server is cut off quickly; and a
+// low-speed limit that a trickle of 100 bytes a second stays under.
+constexpr TransferLimits kShortWaits = {2, 1000, 2, kTransferLimits.maxFileBytes};
+// libcurl takes the speed over its last five one-second samples, so the bytes
+// of an early reply keep it up for up to six seconds.
+constexpr DWORD kSpeedWindowMs = 6000;
+// A loaded machine, and the next package's download and install.
+constexpr DWORD kSlackMs = 10000;
+
+// A server that accepts and never answers, and one that never stops sending
+// but sends too slowly: the transfer ends within its bound, as a failed one,
+// and the next package of the batch, queued behind it, installs.
+PROGRAM_FOLDER_TEST(TransferBounds, ServerThatNeverAnswersEndsEachTransferWithinItsBound)
+{
+    const struct {
+        const char* what;
+        Transfer transfer;
+        bool trickles;   // sends 10 bytes every 0.1 s, without end
+    } cases[] = {
+        {"the catalogue", Transfer::Catalogue, false},
+        {"a package", Transfer::Package, false},
+        {"Quorvane's own download", Transfer::SelfUpdate, false},
+        {"a package that trickles without end", Transfer::Package, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetProgramTree();
+        const std::string prefix = UniquePrefix();
+        ScriptedReply slow;
+        slow.path = prefix + "/slow";
+        if (c.trickles) {
+            slow.mode = "endless";
+            slow.body = std::string(10, 't');
+            slow.delay = 0.1;
+        } else {
+            slow.wait = 600;
+        }
+        Script(slow);
+        const std::string slowUrl = ServerUrl() + slow.path;
+        const ServedArchive next = ServePlugin(prefix, "next");
+
+        EngineUnderTest e(c.transfer == Transfer::Catalogue ? Widen(slowUrl) : L"", kShortWaits);
+        const DWORD start = GetTickCount();
+        if (c.transfer == Transfer::Package) {
+            Offer(e, L"slow", Widen(slowUrl), next.md5);
+        } else {
+            if (c.transfer == Transfer::Catalogue)
+                e.QueueFetch();
+            else
+                OfferNewQuorvane(e, slowUrl);
+            ASSERT_TRUE(WaitUntil([&] { return !Requests(slow.path).empty(); }, 30000));
+        }
+        Offer(e, L"next", next.url, next.md5);
+        e.InstallSelectedOnUiThread();
+        e.WaitIdle();
+        const DWORD took = GetTickCount() - start;
+
+        const std::wstring log = e.Log().Text();
+        const std::wstring timedOut = FailureLine(CURLE_OPERATION_TIMEDOUT);
+        EXPECT_EQ(Occurrences(log, timedOut), 1u) << Narrow(log);
+        EXPECT_LT(log.find(timedOut), log.find(L"DownLoadFileThread next: ")) << "the next job waited for it";
+        EXPECT_EQ(Requests(slow.path).size(), 1u);
+        const DWORD bound = kShortWaits.lowSpeedSeconds * 1000;
+        EXPECT_GE(took, bound);
+        EXPECT_LT(took, bound + kSpeedWindowMs + kSlackMs);
+
+        EXPECT_TRUE(Installed(e, L"next")) << "the next package of the batch installs";
+        EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::wstring>()) << "no archive, no Quorvane.exe left";
+        const std::vector<std::wstring> statuses = StatusTexts(e.Window().Operations());
+        if (c.transfer == Transfer::Package) {
+            EXPECT_EQ(std::count(statuses.begin(), statuses.end(), L"更新成功"), 0) << "a package of the batch failed";
+            EXPECT_EQ(e.Window().Shown().status, L"更新失败");
+        } else {
+            EXPECT_EQ(e.Window().Shown().status, L"更新成功") << "not a package of the batch";
+        }
+    }
+}
+
+// --- how a download ends ----------------------------------------------------------
+
+// What one download left behind.
+struct DownloadEnd {
+    std::wstring log;
+    // The file the transfer wrote, as it was once the transfer had ended: a
+    // package's archive before its install ran, or temp\Quorvane.exe.
+    bool fileAfterTransfer = false;
+    // A package: installed in the end, and the status texts shown.
+    bool installed = false;
+    std::vector<std::wstring> statuses;
+};
+
+// One download from `url` in a fresh program folder: a package whose archive
+// has the MD5 `md5`, its install held back until the downloads have ended, or
+// Quorvane's own.
+DownloadEnd Download(Transfer target, const std::string& url, const std::wstring& md5, const TransferLimits& limits)
+{
+    ResetProgramTree();
+    DownloadEnd end;
+    EngineUnderTest e(L"", limits);
+    if (target == Transfer::SelfUpdate) {
+        OfferNewQuorvane(e, url);
+        e.WaitIdle();
+        end.fileAfterTransfer = FileExists(TempFolder() + L"Quorvane.exe");
+    } else {
+        Offer(e, L"pkg", Widen(url), md5);
+        InstallQueueGate gate(e.Engine());
+        e.InstallSelectedOnUiThread();
+        WaitBounded([&] { e.Engine().DownloadQueue.WaitIdle(); }, 60000, "the download");
+        end.fileAfterTransfer = FileExists(ArchivePath(L"pkg"));
+        gate.Open();
+        e.WaitIdle();
+        end.installed = Installed(e, L"pkg");
+        end.statuses = StatusTexts(e.Window().Operations());
+    }
+    end.log = e.Log().Text();
+    return end;
+}
+
+// A failed transfer: logged, nothing of it kept, and for a package the window
+// shows what any failed download shows.
+void ExpectFailed(Transfer target, const DownloadEnd& end, CURLcode failure)
+{
+    EXPECT_EQ(Occurrences(end.log, FailureLine(failure)), 1u) << Narrow(end.log);
+    EXPECT_FALSE(end.fileAfterTransfer) << "nothing of a failed transfer is kept";
+    EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::wstring>());
+    if (target == Transfer::Package) {
+        EXPECT_NE(end.log.find(L"UnZipFileThread: Local MD5 \n"), std::wstring::npos) << "the install found no archive";
+        EXPECT_FALSE(end.installed);
+        EXPECT_EQ(std::count(end.statuses.begin(), end.statuses.end(), L"更新成功"), 0);
+        ASSERT_FALSE(end.statuses.empty());
+        EXPECT_EQ(end.statuses.back(), L"更新失败");
+    }
+}
+
+void ExpectTransferred(Transfer target, const DownloadEnd& end, bool installs)
+{
+    EXPECT_EQ(end.log.find(L"curl_easy_perform() failed"), std::wstring::npos) << Narrow(end.log);
+    EXPECT_TRUE(end.fileAfterTransfer);
+    if (target == Transfer::Package) {
+        EXPECT_EQ(end.installed, installs);
+    }
+}
+
+const struct {
+    const char* what;
+    Transfer target;
+} kDownloads[] = {{"a package", Transfer::Package}, {"Quorvane's own download", Transfer::SelfUpdate}};
+
+// Only a 2xx reply is a download, even when its body is the very archive: an
+// error page or the body of a redirect (not followed) is a failed transfer,
+// and is not even received (an endless one ends at once).
+PROGRAM_FOLDER_TEST(TransferBounds, DownloadsOfRepliesOtherThan2xxFail)
+{
+    const std::string prefix = UniquePrefix();
+    const ServedArchive archive = ServePlugin(prefix, "pkg");
+    const struct {
+        const char* what;
+        int status;
+        const char* mode;
+    } cases[] = {
+        {"302 with the archive", 302, "normal"},
+        {"404 with the archive", 404, "normal"},
+        {"500 with the archive, without a length", 500, "no-length"},
+        {"404 without end", 404, "endless"},
+        {"203 with the archive", 203, "normal"},
+    };
+    int n = 0;
+    for (const auto& d : kDownloads) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(d.what) + ", " + c.what);
+            ScriptedReply reply;
+            reply.path = prefix + "/reply" + std::to_string(++n);
+            reply.status = c.status;
+            reply.body = ReadFileBytes(archive.path);
+            reply.mode = c.mode;
+            reply.headers = {{"Location", Narrow(archive.url)}};
+            Script(reply);
+            DownloadEnd end = Download(d.target, ServerUrl() + reply.path, archive.md5, kTransferLimits);
+            if (c.status / 100 == 2)
+                ExpectTransferred(d.target, end, true);
+            else
+                ExpectFailed(d.target, end, CURLE_HTTP_RETURNED_ERROR);
+        }
+    }
+}
+
+// Bodies that go on and on, or are longer than the size limit (here a small
+// one): the transfer stops past the limit and fails; a body of exactly the
+// limit is taken whole.
+PROGRAM_FOLDER_TEST(TransferBounds, DownloadsStopPastTheSizeLimit)
+{
+    const long long limit = 256 * 1024;
+    const TransferLimits limits = {kTransferLimits.connectSeconds, kTransferLimits.lowSpeedBytesPerSecond,
+                                   kTransferLimits.lowSpeedSeconds, limit};
+    const std::string prefix = UniquePrefix();
+    const struct {
+        const char* what;
+        const char* mode;
+        long long bytes;   // endless: the bytes sent again and again
+        HeaderList headers;
+        bool fails;
+    } cases[] = {
+        {"without end", "endless", 64 * 1024, {}, true},
+        {"without end, announcing a length past the limit", "endless", 64 * 1024,
+         {{"Content-Length", std::to_string(limit + 1)}}, true},
+        {"one byte past the limit, without a length", "no-length", limit + 1, {}, true},
+        {"one byte past the limit, with its length", "normal", limit + 1, {}, true},
+        {"the limit, without a length", "no-length", limit, {}, false},
+        {"the limit, with its length", "normal", limit, {}, false},
+    };
+    int n = 0;
+    for (const auto& d : kDownloads) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(d.what) + ", " + c.what);
+            ScriptedReply reply;
+            reply.path = prefix + "/body" + std::to_string(++n);
+            reply.body = std::string(static_cast<size_t>(c.bytes), 'z');
+            reply.mode = c.mode;
+            reply.headers = c.headers;
+            Script(reply);
+            DownloadEnd end = Download(d.target, ServerUrl() + reply.path, L"", limits);
+            if (c.fails)
+                ExpectFailed(d.target, end, CURLE_FILESIZE_EXCEEDED);
+            else
+                ExpectTransferred(d.target, end, false);
+        }
+    }
+}
+
+// The program's own limit, 2 GiB, where the server announces the length: one
+// byte more is refused before the body, 2 GiB itself is taken on until the
+// server cuts it.
+PROGRAM_FOLDER_TEST(TransferBounds, TheProgramsSizeLimitIsTwoGiB)
+{
+    const std::string prefix = UniquePrefix();
+    const struct {
+        const char* what;
+        const char* length;
+        CURLcode failure;
+    } cases[] = {
+        {"2 GiB and a byte", "2147483649", CURLE_FILESIZE_EXCEEDED},
+        {"2 GiB, cut after 1000 bytes", "2147483648", CURLE_PARTIAL_FILE},
+    };
+    int n = 0;
+    for (const auto& d : kDownloads) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(d.what) + ", " + c.what);
+            ScriptedReply reply;
+            reply.path = prefix + "/announced" + std::to_string(++n);
+            reply.mode = "raw";
+            reply.raw = std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + c.length + "\r\n\r\n" +
+                        std::string(1000, 'z');
+            Script(reply);
+            ExpectFailed(d.target, Download(d.target, ServerUrl() + reply.path, L"", kTransferLimits), c.failure);
+        }
+    }
+}
+
+} // namespace
