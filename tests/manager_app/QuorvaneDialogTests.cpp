@@ -257,6 +257,15 @@ TEST_F(QuorvaneDialogChild, DISABLED_StartUpState)
     EXPECT_NE(dialog->GetExStyle() & WS_EX_APPWINDOW, 0u);
 
     // The package tree holds the focus, so Enter means the install button.
+    // Another program's window can take the desktop's activation for a moment
+    // after this one appears (the end of the test program before it hands it
+    // on late); the dialog gives its focus back to where it was once it is the
+    // active window again.
+    for (int tries = 0; tries < 50 && GetForegroundWindow() != dialog->m_hWnd; ++tries) {
+        SetForegroundWindow(dialog->m_hWnd);
+        Pump(20);
+    }
+    ASSERT_EQ(GetForegroundWindow(), dialog->m_hWnd);
     EXPECT_EQ(GetFocus(), Rows().m_hWnd);
     // The columns, and each row's cells.
     CHeaderCtrl& header = dialog->m_tree.GetHeaderCtrl();
