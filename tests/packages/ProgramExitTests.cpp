@@ -47,6 +47,25 @@ std::vector<ZipEntrySpec> BigArchive(const std::string& name, int parts)
     return entries;
 }
 
+// A big plug-in (24 MiB) and a small one offered for install, in that order.
+struct TwoOffered {
+    const std::vector<ZipEntrySpec> bigEntries = BigArchive("big", 24);
+    const std::vector<ZipEntrySpec> smallEntries = BigArchive("small", 1);
+
+    explicit TwoOffered(EngineUnderTest& e)
+    {
+        const std::string prefix = UniquePrefix();
+        AddOffered(e, L"big", ServeArchive(prefix, "big.zip", bigEntries));
+        AddOffered(e, L"small", ServeArchive(prefix, "small.zip", smallEntries));
+    }
+    // Both installed, as their archives hold them.
+    void ExpectInstalled() const
+    {
+        EXPECT_EQ(TreeSnapshot(M() + L"plugins\\android\\big"), InstalledSnapshot(bigEntries));
+        EXPECT_EQ(TreeSnapshot(M() + L"plugins\\android\\small"), InstalledSnapshot(smallEntries));
+    }
+};
+
 // Serves an archive slowly from now on: 64 KiB every 0.2 s.
 void ServeSlowly(const ServedArchive& archive, const std::string& prefix, const std::string& file)
 {
@@ -113,14 +132,8 @@ PROGRAM_FOLDER_TEST(ProgramExit, EveryInstallOfACompleteDownloadRunsToItsEnd)
     for (bool firstRunning : {false, true}) {
         SCOPED_TRACE(firstRunning ? "the first install under way" : "both installs still queued");
         ResetProgramTree();
-        const std::string prefix = UniquePrefix();
         EngineUnderTest e;
-        const std::vector<ZipEntrySpec> bigEntries = BigArchive("big", 24);
-        const std::vector<ZipEntrySpec> smallEntries = BigArchive("small", 1);
-        ServedArchive big = ServeArchive(prefix, "big.zip", bigEntries);
-        ServedArchive small = ServeArchive(prefix, "small.zip", smallEntries);
-        AddOffered(e, L"big", big);
-        AddOffered(e, L"small", small);
+        const TwoOffered offered(e);
         {
             InstallQueueGate gate(e.Engine());
             e.InstallSelectedOnUiThread();
@@ -137,8 +150,7 @@ PROGRAM_FOLDER_TEST(ProgramExit, EveryInstallOfACompleteDownloadRunsToItsEnd)
         }
         StopAndWait(e);
 
-        EXPECT_EQ(TreeSnapshot(M() + L"plugins\\android\\big"), InstalledSnapshot(bigEntries));
-        EXPECT_EQ(TreeSnapshot(M() + L"plugins\\android\\small"), InstalledSnapshot(smallEntries));
+        offered.ExpectInstalled();
         for (const RecordCopy& r : e.Records())
             EXPECT_EQ(r.state, PackageState::Installed) << Narrow(r.name);
         EXPECT_EQ(FolderEntries(M() + L"plugins\\android"), (std::vector<std::wstring>{L"big", L"small"}));
@@ -189,14 +201,8 @@ PROGRAM_FOLDER_TEST(ProgramExit, TheCloseWaitsForTheInstallsWhereItsUsualWaitFai
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResetProgramTree();
-        const std::string prefix = UniquePrefix();
         EngineUnderTest e;
-        const std::vector<ZipEntrySpec> bigEntries = BigArchive("big", 24);
-        const std::vector<ZipEntrySpec> smallEntries = BigArchive("small", 1);
-        ServedArchive big = ServeArchive(prefix, "big.zip", bigEntries);
-        ServedArchive small = ServeArchive(prefix, "small.zip", smallEntries);
-        AddOffered(e, L"big", big);
-        AddOffered(e, L"small", small);
+        const TwoOffered offered(e);
         // The first install lingers between its unzip and its copy, so that the
         // close comes while it is under way.
         HANDLE unzipped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -231,8 +237,7 @@ PROGRAM_FOLDER_TEST(ProgramExit, TheCloseWaitsForTheInstallsWhereItsUsualWaitFai
         for (const RecordCopy& r : atReturn)
             EXPECT_EQ(r.state, PackageState::Installed) << Narrow(r.name) << " when the wait returned";
 
-        EXPECT_EQ(TreeSnapshot(M() + L"plugins\\android\\big"), InstalledSnapshot(bigEntries));
-        EXPECT_EQ(TreeSnapshot(M() + L"plugins\\android\\small"), InstalledSnapshot(smallEntries));
+        offered.ExpectInstalled();
         EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::wstring>());
         EXPECT_EQ(e.Window().OperationsNamed(L"refresh").size(), 2u) << "both installs reported in the window";
     }
