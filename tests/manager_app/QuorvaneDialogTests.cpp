@@ -82,6 +82,10 @@ protected:
     void SetUp() override
     {
         theApp.m_hConsole = DebugLogCapture::Console();
+        // The console is a window of another process that takes the foreground
+        // once it shows, which can be after a dialog made right away has been
+        // activated: the dialog comes after it.
+        WaitUntil([] { return IsWindowVisible(GetConsoleWindow()) != FALSE; }, 5000);
         theApp.ApplyCommandLine();
         ASSERT_EQ(theApp.m_catalogueUrl.rfind(L"http://127.0.0.1:1/", 0), 0u) << "the parent's url switch";
         dialog.reset(new ObservedDialog);
