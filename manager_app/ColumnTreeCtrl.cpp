@@ -126,19 +126,44 @@ int CColumnTreeCtrl::InsertColumn(int column, const wchar_t* heading, int format
 
 void CColumnTreeCtrl::SetColumnText(HTREEITEM item, int column, const wchar_t* text)
 {
+    SetColumnTexts(item, {RowCell{column, text}});
+}
+
+void CColumnTreeCtrl::SetColumnTexts(HTREEITEM item, const std::vector<RowCell>& cells)
+{
     // Two sends to the tree (read, write): callers on other threads must not set
     // cells of the same row at once.
-    std::vector<std::wstring> parts = SplitRowText(m_childTree.GetItemText(item));
-    int count = m_header.GetItemCount();
-    std::wstring row;
-    for (int i = 0; i < count; ++i) {
-        if (i == column)
-            row += text != nullptr ? text : L"";
-        else if (static_cast<size_t>(i) < parts.size())
-            row += parts[static_cast<size_t>(i)];
-        row += L'\t';
-    }
-    m_childTree.SetItemText(item, row.c_str());
+    const std::wstring current = m_childTree.GetItemText(item);
+    const std::wstring row = ReplaceRowCells(current, cells, m_header.GetItemCount());
+    if (row != current)
+        m_childTree.SetItemText(item, row.c_str());
+}
+
+HTREEITEM CColumnTreeCtrl::InsertRow(HTREEITEM parent, const wchar_t* label, const std::vector<RowCell>& cells,
+                                     DWORD_PTR data)
+{
+    const std::wstring row = ReplaceRowCells(label != nullptr ? label : L"", cells, m_header.GetItemCount());
+    TVINSERTSTRUCTW insert = {};
+    insert.hParent = parent;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+    insert.item.pszText = const_cast<wchar_t*>(row.c_str());
+    insert.item.lParam = static_cast<LPARAM>(data);
+    return m_childTree.InsertItem(&insert);
+}
+
+CColumnTreeCtrl::RedrawPause::RedrawPause(CColumnTreeCtrl& control)
+    : m_control(control), m_scrollBarShown(control.TreeShowsVerticalScrollBar())
+{
+    m_control.m_childTree.SendMessage(WM_SETREDRAW, FALSE, 0);
+}
+
+CColumnTreeCtrl::RedrawPause::~RedrawPause()
+{
+    m_control.m_childTree.SendMessage(WM_SETREDRAW, TRUE, 0);
+    m_control.m_childTree.Invalidate(FALSE);
+    if (m_control.TreeShowsVerticalScrollBar() != m_scrollBarShown)
+        m_control.RecalcLayout();
 }
 
 void CColumnTreeCtrl::RecalcColumns()

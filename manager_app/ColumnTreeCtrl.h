@@ -12,7 +12,10 @@
 // expand, make visible, item data, text, check); the user of the control also
 // adds the inner tree's extra styles there.
 #include "manager_app/CustomTreeChildCtrl.h"
+#include "manager_app/RowText.h"
 #include "platform/mfc/Controls.h"
+
+#include <vector>
 
 class CColumnTreeCtrl : public CStatic {
 public:
@@ -39,10 +42,33 @@ public:
     // Replaces one cell of a row; the other cells keep their texts, missing ones
     // become empty.
     void SetColumnText(HTREEITEM item, int column, const wchar_t* text);
+    // Replaces several cells of a row as SetColumnText would one after the
+    // other, with one read of the row's text and a write only when it changes.
+    void SetColumnTexts(HTREEITEM item, const std::vector<RowCell>& cells);
+    // Inserts a row under `parent` after its last child, as InsertItem(label)
+    // followed by SetItemData(data) and SetColumnTexts(cells) would leave it,
+    // in one operation of the inner tree. Null when the tree refuses it.
+    HTREEITEM InsertRow(HTREEITEM parent, const wchar_t* label, const std::vector<RowCell>& cells, DWORD_PTR data);
     // Reads the columns' widths from the header, then lays the children out.
     void RecalcColumns();
     // Places the children for the client size, the widths and the scroll position.
     void RecalcLayout();
+
+    // For one scope, the inner tree neither lays itself out nor repaints for each
+    // row inserted under an expanded parent (each would cost a walk of every
+    // row); at the end of the scope it does both once, and the control lays
+    // itself out again when the tree's vertical scroll bar came or went.
+    class RedrawPause {
+    public:
+        explicit RedrawPause(CColumnTreeCtrl& control);
+        ~RedrawPause();
+        RedrawPause(const RedrawPause&) = delete;
+        RedrawPause& operator=(const RedrawPause&) = delete;
+
+    private:
+        CColumnTreeCtrl& m_control;
+        bool m_scrollBarShown;
+    };
 
     CCustomTreeChildCtrl& GetTreeCtrl() { return m_childTree; }
     CHeaderCtrl& GetHeaderCtrl() { return m_header; }

@@ -293,6 +293,11 @@ void CCustomTreeChildCtrl::PaintRows(CDC* surface)
     const bool focus = ::GetFocus() == m_hWnd;
 
     for (HTREEITEM item = GetFirstVisibleItem(); item != nullptr; item = GetNextVisibleItem(item)) {
+        // The rows come top to bottom, every expanded one however far below the
+        // client area: from the first that starts below it on, nothing shows.
+        RECT line = {};
+        if (GetItemRect(item, &line, FALSE) && line.top >= client.bottom)
+            break;
         int oldMode = surface->SetBkMode(TRANSPARENT);
         const bool selected = (GetItemState(item, TVIS_SELECTED) & TVIS_SELECTED) != 0;
         COLORREF text;
@@ -312,8 +317,6 @@ void CCustomTreeChildCtrl::PaintRows(CDC* surface)
         }
         UINT itemState = (selected ? CDIS_SELECTED : 0) | (selected && focus ? CDIS_FOCUS : 0);
 
-        RECT line;
-        GetItemRect(item, &line, FALSE);
         // The tree's own graphics stay inside column 0.
         surface->IntersectClipRect(line.left, line.top, line.left + m_col0Width, line.bottom);
         LRESULT rowAnswer = 0;

@@ -6,7 +6,11 @@
 void CQuorvaneDlg::SyncPackageRows()
 {
     m_tree.RunOnTreeThread([this] {
-        CCustomTreeChildCtrl& rows = m_tree.m_childTree;
+        // The merge calls this after every category, with thousands of rows
+        // under expanded roots: the new rows go in without a layout of the
+        // whole tree for each, and a row whose cells already show its record is
+        // not written again.
+        CColumnTreeCtrl::RedrawPause pause(m_tree);
         // The list itself, not the tree's copy: the merge has just added to it.
         for (CPackages* record : m_packages.Snapshot()) {
             const PackageRowValues values = ReadPackageRowValues(m_packages, record);
@@ -15,22 +19,20 @@ void CQuorvaneDlg::SyncPackageRows()
                 CPackageList::Lock hold(m_packages);
                 row = record->m_hItem;
             }
-            // The filter does not apply here; the rebuild after the merge does.
-            if (row == nullptr && CUpdateTreeCtrl::HasRoot(values.category)) {
-                HTREEITEM root = m_tree.m_categoryRoots[static_cast<int>(values.category)];
-                if (root != nullptr && (row = rows.InsertItem(values.name.c_str(), root, TVI_LAST)) != nullptr) {
-                    CPackageList::Lock hold(m_packages);
-                    record->m_hRootItem = root;
-                }
-            }
-            if (row == nullptr)
+            if (row != nullptr) {
+                // Its item data has been the record since the row was made.
+                WritePackageRowCells(m_tree, row, values);
                 continue;
-            rows.SetItemData(row, reinterpret_cast<DWORD_PTR>(record));
-            {
+            }
+            // The filter does not apply here; the rebuild after the merge does.
+            if (!CUpdateTreeCtrl::HasRoot(values.category))
+                continue;
+            HTREEITEM root = m_tree.m_categoryRoots[static_cast<int>(values.category)];
+            if (root != nullptr && (row = InsertPackageRow(m_tree, root, record, values)) != nullptr) {
                 CPackageList::Lock hold(m_packages);
+                record->m_hRootItem = root;
                 record->m_hItem = row;
             }
-            WritePackageRowCells(m_tree, row, values);
         }
     });
 }

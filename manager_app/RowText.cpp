@@ -23,3 +23,22 @@ std::wstring RowTextPart(const std::wstring& text, int index)
     std::vector<std::wstring> parts = SplitRowText(text);
     return static_cast<size_t>(index) < parts.size() ? parts[static_cast<size_t>(index)] : std::wstring();
 }
+
+std::wstring ReplaceRowCells(const std::wstring& text, const std::vector<RowCell>& cells, int columns)
+{
+    const std::vector<std::wstring> parts = SplitRowText(text);
+    std::wstring row;
+    for (int i = 0; i < columns; ++i) {
+        const RowCell* cell = nullptr;
+        for (const RowCell& c : cells) {
+            if (c.column == i)
+                cell = &c;
+        }
+        if (cell != nullptr)
+            row += cell->text != nullptr ? cell->text : L"";
+        else if (static_cast<size_t>(i) < parts.size())
+            row += parts[static_cast<size_t>(i)];
+        row += L'\t';
+    }
+    return row;
+}

@@ -66,12 +66,24 @@ const wchar_t* PackageStateText(PackageState state)
     return nullptr;
 }
 
+namespace {
+std::vector<RowCell> PackageRowCells(const PackageRowValues& values)
+{
+    std::vector<RowCell> cells = {{1, values.version.c_str()}, {3, values.description.c_str()}};
+    if (const wchar_t* stateText = PackageStateText(values.state))
+        cells.push_back({2, stateText});
+    return cells;
+}
+} // namespace
+
 void WritePackageRowCells(CColumnTreeCtrl& tree, HTREEITEM row, const PackageRowValues& values)
 {
-    tree.SetColumnText(row, 1, values.version.c_str());
-    tree.SetColumnText(row, 3, values.description.c_str());
-    if (const wchar_t* stateText = PackageStateText(values.state))
-        tree.SetColumnText(row, 2, stateText);
+    tree.SetColumnTexts(row, PackageRowCells(values));
+}
+
+HTREEITEM InsertPackageRow(CColumnTreeCtrl& tree, HTREEITEM root, CPackages* record, const PackageRowValues& values)
+{
+    return tree.InsertRow(root, values.name.c_str(), PackageRowCells(values), reinterpret_cast<DWORD_PTR>(record));
 }
 
 CUpdateTreeCtrl::CUpdateTreeCtrl() : m_categoryRoots{}, m_dialog(nullptr)
@@ -148,6 +160,8 @@ void CUpdateTreeCtrl::PopulateHere(bool showNew, bool showInstalled)
     for (const RootSpec& root : kRoots)
         m_categoryRoots[static_cast<int>(root.category)] = m_childTree.InsertItem(root.caption, TVI_ROOT, TVI_LAST);
 
+    // The rows go in while their roots are still collapsed, so the tree has no
+    // layout to redo for each of them; it lays them out when a root expands.
     CPackageList& packages = m_dialog->m_packages;
     m_packagesCopy = packages.Snapshot();
     bool rootHasRows[kRootCount] = {};
@@ -157,17 +171,12 @@ void CUpdateTreeCtrl::PopulateHere(bool showNew, bool showInstalled)
             continue;
         const int category = static_cast<int>(values.category);
         HTREEITEM root = m_categoryRoots[category];
-        HTREEITEM row = root != nullptr ? m_childTree.InsertItem(values.name.c_str(), root, TVI_LAST) : nullptr;
+        HTREEITEM row = root != nullptr ? InsertPackageRow(*this, root, record, values) : nullptr;
         if (row == nullptr)
             continue;
-        {
-            CPackageList::Lock hold(packages);
-            record->m_hRootItem = root;
-        }
         rootHasRows[category] = true;
-        m_childTree.SetItemData(row, reinterpret_cast<DWORD_PTR>(record));
-        WritePackageRowCells(*this, row, values);
         CPackageList::Lock hold(packages);
+        record->m_hRootItem = root;
         record->m_hItem = row;
     }
 

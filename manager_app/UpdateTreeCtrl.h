@@ -90,3 +90,6 @@ const wchar_t* PackageStateText(PackageState state);
 // Writes a row's version, description and state cells; a record in state Unset
 // leaves the state cell as it was.
 void WritePackageRowCells(CColumnTreeCtrl& tree, HTREEITEM row, const PackageRowValues& values);
+// Inserts a package's row under `root` after its last child: its name, its
+// cells as WritePackageRowCells writes them, and the record as item data.
+HTREEITEM InsertPackageRow(CColumnTreeCtrl& tree, HTREEITEM root, CPackages* record, const PackageRowValues& values);

@@ -246,7 +246,9 @@ void CPackagesUpdater::ParsePackages(TiXmlDocument& document, const char* name)
             CPackageList::Lock hold(packages);
             bool known = false;
             for (CPackages* record : packages.Items()) {
-                if (record->GetName() != values.name || record->m_category != category->matches)
+                // Read in place: a copy of every name for every item is most of
+                // the cost of this walk in a large catalogue.
+                if (record->m_category != category->matches || record->m_name != values.name)
                     continue;
                 known = true;
                 if (!IsLowerVersion(record->GetVersion(), values.version))

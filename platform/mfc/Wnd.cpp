@@ -1,11 +1,54 @@
 #include "platform/mfc/Wnd.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace {
-// The window property through which our procedure finds the object again.
-const wchar_t kObjectProperty[] = L"TovrinMfcWindowObject";
+
+// Which object holds each window that our procedure serves. Looked up for every
+// message of every such window, so it lives in the process: under Wine a window
+// property is kept by the server, and each read of one is a round trip to it
+// that costs more than most of the messages it would serve.
+class WindowObjects {
+public:
+    void Set(HWND window, CWnd* object)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        m_objects[window] = object;
+        ReleaseSRWLockExclusive(&m_lock);
+    }
+    // Only while the window is still `object`'s.
+    void Remove(HWND window, const CWnd* object)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        auto found = m_objects.find(window);
+        if (found != m_objects.end() && found->second == object)
+            m_objects.erase(found);
+        ReleaseSRWLockExclusive(&m_lock);
+    }
+    CWnd* Find(HWND window)
+    {
+        AcquireSRWLockShared(&m_lock);
+        auto found = m_objects.find(window);
+        CWnd* object = found != m_objects.end() ? found->second : nullptr;
+        ReleaseSRWLockShared(&m_lock);
+        return object;
+    }
+
+private:
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    std::unordered_map<HWND, CWnd*> m_objects;
+};
+
+// Never destroyed: objects with static lifetime let go of their windows at exit,
+// after function-local statics may already be gone.
+WindowObjects& Objects()
+{
+    static WindowObjects* objects = new WindowObjects;
+    return *objects;
 }
+
+} // namespace
 
 CWnd::~CWnd()
 {
@@ -65,10 +108,7 @@ BOOL CWnd::SubclassWindow(HWND window)
         return FALSE;
     m_hWnd = window;
     m_createdHere = false;
-    if (!SetPropW(window, kObjectProperty, this)) {
-        m_hWnd = nullptr;
-        return FALSE;
-    }
+    Objects().Set(window, this);
     PreSubclassWindow();
     m_oldWndProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::StdWndProc)));
@@ -92,8 +132,7 @@ HWND CWnd::UnsubclassWindow()
     if (m_oldWndProc != nullptr &&
         reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) == &CWnd::StdWndProc)
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_oldWndProc));
-    if (GetPropW(window, kObjectProperty) == this)
-        RemovePropW(window, kObjectProperty);
+    Objects().Remove(window, this);
     m_oldWndProc = nullptr;
     m_createdHere = false;
     m_hWnd = nullptr;
@@ -126,7 +165,7 @@ CWnd* CWnd::FromHandlePermanent(HWND window)
 {
     if (window == nullptr)
         return nullptr;
-    return static_cast<CWnd*>(GetPropW(window, kObjectProperty));
+    return Objects().Find(window);
 }
 
 LRESULT CALLBACK CWnd::StdWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -143,7 +182,7 @@ LRESULT CALLBACK CWnd::StdWndProc(HWND window, UINT message, WPARAM wParam, LPAR
     LRESULT result = object->WindowProc(message, wParam, lParam);
     if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) == &CWnd::StdWndProc && oldWndProc)
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(oldWndProc));
-    RemovePropW(window, kObjectProperty);
+    Objects().Remove(window, object);
     object->m_hWnd = nullptr;
     object->m_oldWndProc = nullptr;
     object->m_createdHere = false;

@@ -1,8 +1,8 @@
 #pragma once
 // A window object in the manner of MFC's CWnd. The object holds one window: one it
 // created (Create, CreateEx) or one it took over (SubclassWindow). Either way the
-// window's procedure is replaced by ours, which finds the object again through a
-// window property and hands every message to the virtual WindowProc. A derived
+// window's procedure is replaced by ours, which finds the object again by the
+// window's handle and hands every message to the virtual WindowProc. A derived
 // class handles the messages it wants in its WindowProc override and passes the
 // rest down to the base; what nobody handles reaches the window's original
 // procedure (DefWindowProc). When the window is destroyed the object lets go of

@@ -1,10 +1,11 @@
 // The real main dialog, in a copy of this program inside an IDE folder of the
 // test's own: its start-up state, the package tree's filters and roots, the
 // check hook and the install button, rows rebuilt and refreshed from worker
-// threads, the filter boxes and menu, Enter, the layout at two sizes, the About
-// box. The dialog runs modeless under a loop that handles dialog keys as the
-// modal loop does; the catalogue address answers nothing, so the tree keeps
-// what the local scan found unless a test adds records as the merge would.
+// threads, the rows of a catalogue merge, the filter boxes and menu, Enter, the
+// layout at two sizes, the About box. The dialog runs modeless under a loop
+// that handles dialog keys as the modal loop does; the catalogue address
+// answers nothing, so the tree keeps what the local scan found unless a test
+// adds records or merges a catalogue itself.
 #include "ProgramFolderRun.h"
 #include "QuorvaneFixtures.h"
 #include "TreeTestSupport.h"
@@ -56,20 +57,38 @@ TEST(QuorvaneDialog, StartsWithEveryInstalledPackageAndEverythingDisabled) { Run
 TEST(QuorvaneDialog, TreeFiltersRootsAndHiddenCategories) { RunChild("TreeFilters"); }
 TEST(QuorvaneDialog, CheckHookCountsWhatTheInstallCommandWouldTake) { RunChild("CheckHook"); }
 TEST(QuorvaneDialog, RowsAddedAndRefreshedFromWorkerThreads) { RunChild("RowsFromWorkers"); }
+TEST(QuorvaneDialog, CatalogueMergeShowsItsRowsAfterEachCategoryAndRebuilds) { RunChild("CatalogueMergeRows"); }
 TEST(QuorvaneDialog, FiltersByBoxAndByMenuAndEnterWithNothingCounted) { RunChild("FilterCommands"); }
 TEST(QuorvaneDialog, LayoutFollowsTheWindowAtTwoSizes) { RunChild("Layout"); }
 TEST(QuorvaneDialog, AboutBoxIsModalToTheDialog) { RunChild("AboutBox"); }
 
 // --- child side ---------------------------------------------------------------
 
+// The real dialog; a test may look at the tree each time the merge's row update
+// for a category returns to the download worker.
+class ObservedDialog : public CQuorvaneDlg {
+public:
+    void SyncPackageRows() override
+    {
+        CQuorvaneDlg::SyncPackageRows();
+        if (afterSync)
+            afterSync();
+    }
+    std::function<void()> afterSync;
+};
+
 class QuorvaneDialogChild : public ::testing::Test {
 protected:
     void SetUp() override
     {
         theApp.m_hConsole = DebugLogCapture::Console();
+        // The console is a window of another process that takes the foreground
+        // once it shows, which can be after a dialog made right away has been
+        // activated: the dialog comes after it.
+        WaitUntil([] { return IsWindowVisible(GetConsoleWindow()) != FALSE; }, 5000);
         theApp.ApplyCommandLine();
         ASSERT_EQ(theApp.m_catalogueUrl.rfind(L"http://127.0.0.1:1/", 0), 0u) << "the parent's url switch";
-        dialog.reset(new CQuorvaneDlg);
+        dialog.reset(new ObservedDialog);
         theApp.m_pMainWnd = dialog.get();
         ASSERT_TRUE(dialog->Create(CQuorvaneDlg::IDD));
         dialog->SetWindowPos(HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
@@ -165,6 +184,20 @@ protected:
         }
         return outline;
     }
+    // Roots by caption, their rows' whole texts indented by two blanks; read on
+    // the tree's own thread from whichever thread asks.
+    std::vector<std::wstring> RowTexts()
+    {
+        std::vector<std::wstring> texts;
+        dialog->m_tree.RunOnTreeThread([&] {
+            for (HTREEITEM root = Rows().GetRootItem(); root; root = Rows().GetNextSiblingItem(root)) {
+                texts.push_back(Rows().GetItemText(root));
+                for (HTREEITEM row = Rows().GetChildItem(root); row; row = Rows().GetNextSiblingItem(row))
+                    texts.push_back(L"  " + Rows().GetItemText(row));
+            }
+        });
+        return texts;
+    }
     std::wstring RowCell(HTREEITEM row, int column)
     {
         return RowTextPart(Rows().GetItemText(row), column);
@@ -218,7 +251,7 @@ protected:
     }
 
     DebugLogCapture log;
-    std::unique_ptr<CQuorvaneDlg> dialog;
+    std::unique_ptr<ObservedDialog> dialog;
     CPackages* newPlugin = nullptr;
     CPackages* controls = nullptr;
     CPackages* formatter = nullptr;
@@ -529,6 +562,72 @@ TEST_F(QuorvaneDialogChild, DISABLED_RowsFromWorkers)
     EXPECT_EQ(firstFault, "");
     EXPECT_EQ(fault(), "");
     EXPECT_GT(looks, 10);
+}
+
+TEST_F(QuorvaneDialogChild, DISABLED_CatalogueMergeRows)
+{
+    const std::string sum(32, 'A');
+    const std::string url = "http://127.0.0.1:1/p.zip";
+    // Four categories: an update and a new package; a category whose root the
+    // first fill removed; an update, a new name offered twice (the second one
+    // higher) and the installed name again, lower; an equal version and a new
+    // package.
+    const std::string catalogue = CatalogueXml({
+        {"pages", {{"页面模板", "常用页面模板集 新版", "1.0.1", sum, url}, {"新页面", "新页面模板", "1.0.0", sum, url}}},
+        {"controls", {{"控件集", "控件模板集", "2.0.0", sum, url}}},
+        {"androidplugins",
+         {{"camera", "相机插件 新版", "1.2.0", sum, url},
+          {"maps", "地图插件", "1.0", sum, url},
+          {"maps", "地图插件 新版", "1.1", sum, url},
+          {"camera", "旧的相机插件", "1.0.0", sum, url}}},
+        {"iosplugins", {{"push", "消息推送插件", "2.0.0", sum, url}, {"推送增强", "推送增强插件", "1.0.0", sum, url}}},
+    });
+    const std::wstring tools = RowTexts().at(1);
+    ASSERT_EQ(tools.rfind(L"  Tools\t", 0), 0u);
+    std::vector<Outlines> afterEachCategory;
+    dialog->afterSync = [&] { afterEachCategory.push_back(RowTexts()); };
+    OnWorker([&] { dialog->m_updater.ParseXML(catalogue.c_str()); });
+
+    const std::wstring pagesBefore = L"  页面模板\t1.0.0\t已安装\t常用页面模板集\t";
+    const std::wstring pagesAfter = L"  页面模板\t1.0.1\t有更新\t常用页面模板集 新版\t";
+    const std::wstring newPages = L"  新页面\t1.0.0\t未安装\t新页面模板\t";
+    const std::wstring cameraBefore = L"  camera\t1.1.0\t已安装\t相机插件\t";
+    const std::wstring cameraAfter = L"  camera\t1.2.0\t有更新\t相机插件 新版\t";
+    const std::wstring maps = L"  maps\t1.1\t有更新\t地图插件 新版\t";
+    const std::wstring push = L"  push\t2.0.0\t已安装\t消息推送插件\t";
+    const std::wstring newPush = L"  推送增强\t1.0.0\t未安装\t推送增强插件\t";
+    const Outlines afterPages = {L"工具", tools, L"项目模板", L"  空白应用\t1.0.0\t已安装\t空白应用项目模板\t",
+                                 L"页面模板", pagesAfter, newPages, L"Android插件", cameraBefore, L"Ios插件", push};
+    Outlines afterAndroid = afterPages;
+    afterAndroid[8] = cameraAfter;
+    afterAndroid.insert(afterAndroid.begin() + 9, maps);
+    Outlines afterIos = afterAndroid;
+    afterIos.push_back(newPush);
+    ASSERT_EQ(afterEachCategory.size(), 4u) << "one row update per category element";
+    EXPECT_EQ(afterEachCategory[0], afterPages);
+    EXPECT_EQ(afterEachCategory[1], afterPages) << "no root for the control templates yet";
+    EXPECT_EQ(afterEachCategory[2], afterAndroid);
+    EXPECT_EQ(afterEachCategory[3], afterIos);
+
+    // The rebuild with (true, false): the installed and current packages go,
+    // the control templates get their root.
+    EXPECT_EQ(RowTexts(), (Outlines{L"页面模板", pagesAfter, newPages, L"控件模板", L"  控件集\t2.0.0\t未安装\t控件模板集\t",
+                                    L"Android插件", cameraAfter, maps, L"Ios插件", newPush}));
+    for (HTREEITEM root = Rows().GetRootItem(); root; root = Rows().GetNextSiblingItem(root)) {
+        for (HTREEITEM row = Rows().GetChildItem(root); row; row = Rows().GetNextSiblingItem(row)) {
+            CPackages* record = reinterpret_cast<CPackages*>(Rows().GetItemData(row));
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->m_hItem, row);
+            EXPECT_EQ(record->m_hRootItem, root);
+            EXPECT_FALSE(Rows().GetCheck(row));
+        }
+    }
+    EXPECT_TRUE(Enabled(IDC_CHECK_SHOW_NEW));
+    EXPECT_TRUE(Enabled(IDC_CHECK_SHOW_INSTALLED));
+    EXPECT_TRUE(log.Contains(L"ParseXML: http://127.0.0.1:1/update-zadudadu/3.1/wuj/updateinfo.xml\nParseTools...\n"
+                             L"ParseProject...\nParsePage...\nParseContorl...\nParseQel...\nParseInterface...\n"
+                             L"ParseAndroidPlugins...\nParseIosPlugins...\nParseUpdater...\n"))
+        << Utf8(log.Text());
 }
 
 TEST_F(QuorvaneDialogChild, DISABLED_FilterCommands)
