@@ -7,15 +7,9 @@
 # timed around the process. Every figure is the best of three runs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-# The architecture the tests would use here (ARCH chooses), and its build.
-source "$top/scripts/arch.sh"
-choose_arch
-arch_settings "$top"
-build=${BUILD_DIR:-$DEFAULT_BUILD}
+source "$top/bench/bench-env.sh"
 work=${1:-$build/bench-work}/engine
 mkdir -p "$work/www" "$work/state"
-export WINEPREFIX=$build/wineprefix WINEDEBUG=-all LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-"$top/scripts/wine-prefix.sh" "$WINEPREFIX" >/dev/null
 win() { echo "Z:${1//\//\\}"; }
 best() { python3 -c "import sys; print(min(float(x) for x in sys.argv[1:]))" "$@"; }
 

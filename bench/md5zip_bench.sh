@@ -6,15 +6,9 @@
 # are timed around the process. Every figure is the best of three warm runs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-# The architecture the tests would use here (ARCH chooses), and its build.
-source "$top/scripts/arch.sh"
-choose_arch
-arch_settings "$top"
-build=${BUILD_DIR:-$DEFAULT_BUILD}
+source "$top/bench/bench-env.sh"
 work=${1:-$build/bench-work}
 mkdir -p "$work"
-export WINEPREFIX=$build/wineprefix WINEDEBUG=-all LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-"$top/scripts/wine-prefix.sh" "$WINEPREFIX" >/dev/null
 win() { echo "Z:${1//\//\\}"; }
 best_of_3() {   # seconds of the fastest of three runs of "$@"
   local best=

@@ -8,16 +8,10 @@
 # the runs; the digest of the rows must be the same in every run of a catalogue.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-# The architecture the tests would use here (ARCH chooses), and its build.
-source "$top/scripts/arch.sh"
-choose_arch
-arch_settings "$top"
-build=${BUILD_DIR:-$DEFAULT_BUILD}
+source "$top/bench/bench-env.sh"
 work=${1:-$build/bench-work}/merge
 runs=${2:-3}
 mkdir -p "$work/www" "$work/state"
-export WINEPREFIX=$build/wineprefix WINEDEBUG=-all LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-"$top/scripts/wine-prefix.sh" "$WINEPREFIX" >/dev/null
 
 # An IDE with 40 Android plug-ins installed at 1.0.0; the catalogues offer 1.0.1
 # for half of them.
