@@ -268,7 +268,7 @@ void ClientHandler::OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<Ce
     // Whose script a context runs is settled now, once: the context can outlive
     // its page when the frame goes on to another document, and its script must
     // not gain what the next page may do.
-    if (frame && IsLauncherPage(frame->GetURL().ToWString()))
+    if (IsLauncherFrame(frame))
         m_launcherContexts.Add(context);
     RegisterPageFunctions(browser, frame, context->GetGlobal());
 }

@@ -30,15 +30,6 @@ bool IsPageFunction(const std::wstring& name)
     return false;
 }
 
-// The page functions log in and write the user store, move the window, start
-// programs and end the launcher: they serve only the launcher's own pages,
-// never a document that a link, a redirect, a frame or a pop-up brought in
-// from elsewhere. The rule is the one that grants geolocation.
-bool IsLauncherFrame(const CefRefPtr<CefFrame>& frame)
-{
-    return frame && IsLauncherPage(frame->GetURL().ToWString());
-}
-
 bool AllStrings(const CefV8ValueList& arguments, size_t count)
 {
     if (arguments.size() != count)
@@ -94,6 +85,15 @@ void QuitLauncher()
 }
 
 } // namespace
+
+// The page functions log in and write the user store, move the window, start
+// programs and end the launcher: they serve only the launcher's own pages,
+// never a document that a link, a redirect, a frame or a pop-up brought in
+// from elsewhere. The rule is the one that grants geolocation.
+bool IsLauncherFrame(const CefRefPtr<CefFrame>& frame)
+{
+    return frame && IsLauncherPage(frame->GetURL().ToWString());
+}
 
 void RegisterPageFunctions(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Value> global)
 {

@@ -13,9 +13,13 @@
 // setting (kDefaultSignOnBaseUrl); tests point it at a loopback server.
 extern std::string g_signOnBaseUrl;
 
+// Whether the frame shows one of the launcher's own pages (IsLauncherPage):
+// the pages whose script contexts get the page functions and may call them.
+bool IsLauncherFrame(const CefRefPtr<CefFrame>& frame);
+
 // Installs the page functions on `global` (a new context's window object),
-// all served by one new ClientV8FunctionHandler, when the frame shows one of
-// the launcher's own pages (IsLauncherPage); any other document gets none.
+// all served by one new ClientV8FunctionHandler, when IsLauncherFrame; any
+// other document gets none.
 // The browser is not used.
 void RegisterPageFunctions(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Value> global);
 

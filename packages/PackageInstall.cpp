@@ -212,9 +212,7 @@ void CPackagesUpdater::InstallFolder(InstallJob& job, const std::wstring& unpack
     } else if (ownFolder) {
         InstallWithBackup(job, unpackFolder, packageFolder, backupFolder);
     } else {
-        Log(L"UnZipFileThread: CopyDirectory failed\n");
-        LogPaths(unpackFolder, packageFolder);
-        FailInstall(job);
+        FailCopy(job, unpackFolder, packageFolder);
     }
 }
 
@@ -241,9 +239,7 @@ void CPackagesUpdater::InstallWithBackup(InstallJob& job, const std::wstring& un
         MarkInstalled(job.package);
         return;
     }
-    Log(L"UnZipFileThread: CopyDirectory failed\n");
-    LogPaths(unpackFolder, packageFolder);
-    FailInstall(job);
+    FailCopy(job, unpackFolder, packageFolder);
     RollBack(packageFolder, backupFolder);
 }
 
@@ -279,9 +275,7 @@ void CPackagesUpdater::InstallWithoutBackup(InstallJob& job, const std::wstring&
         MarkInstalled(job.package);
         return;
     }
-    Log(L"UnZipFileThread: CopyDirectory failed\n");
-    LogPaths(unpackFolder, packageFolder);
-    FailInstall(job);
+    FailCopy(job, unpackFolder, packageFolder);
     if (!made.empty() && !DeleteDirectory(made) && !PathAbsent(made)) {
         Log(L"UnZipFileThread: DeleteDirectory failed\n");
         DebugLog(theApp.m_hConsole, L"UnZipFileThread: Path %s\n", made.c_str());
@@ -304,9 +298,7 @@ void CPackagesUpdater::InstallTool(InstallJob& job, const std::wstring& unpackFo
         MarkInstalled(job.package);
         return;
     }
-    Log(L"UnZipFileThread: CopyDirectory failed\n");
-    LogPaths(unpackFolder, toolFolder);
-    FailInstall(job);
+    FailCopy(job, unpackFolder, toolFolder);
     if (copy.Restore()) {
         copy.Discard();
         return;
@@ -322,6 +314,13 @@ void CPackagesUpdater::MarkInstalled(CPackages* package)
     CPackageList::Lock hold(Dialog->Packages());
     package->SetUrl(std::wstring());
     package->m_state = PackageState::Installed;
+}
+
+void CPackagesUpdater::FailCopy(InstallJob& job, const std::wstring& from, const std::wstring& to)
+{
+    Log(L"UnZipFileThread: CopyDirectory failed\n");
+    LogPaths(from, to);
+    FailInstall(job);
 }
 
 void CPackagesUpdater::FailInstall(InstallJob& job)

@@ -89,8 +89,8 @@ void CPackagesUpdater::LeaveBatch(CPackages* package, bool failed)
     auto entry = std::find(m_inBatch.begin(), m_inBatch.end(), package);
     if (entry != m_inBatch.end())
         m_inBatch.erase(entry);
-    if (failed && std::find(m_failedInBatch.begin(), m_failedInBatch.end(), package) == m_failedInBatch.end())
-        m_failedInBatch.push_back(package);
+    if (failed)
+        NoteFailedHeld(package);
 }
 
 bool CPackagesUpdater::InBatch(const CPackages* package) const
@@ -107,6 +107,11 @@ bool CPackagesUpdater::BatchHasFailed()
 void CPackagesUpdater::NoteFailedTransfer(CPackages* package)
 {
     CPackageList::Lock hold(Dialog->Packages());
+    NoteFailedHeld(package);
+}
+
+void CPackagesUpdater::NoteFailedHeld(CPackages* package)
+{
     if (std::find(m_failedInBatch.begin(), m_failedInBatch.end(), package) == m_failedInBatch.end())
         m_failedInBatch.push_back(package);
 }

@@ -116,6 +116,9 @@ private:
     void MarkInstalled(CPackages* package);
     // "更新失败" and the install button recounted, the package noted as failed.
     void FailInstall(InstallJob& job);
+    // A copy from `from` into `to` that failed (or was refused): logged, then
+    // FailInstall.
+    void FailCopy(InstallJob& job, const std::wstring& from, const std::wstring& to);
     void RecountInstallButton();
     void ShowInstallCount(int count);
     // The window at the end of the downloads of a batch (download worker).
@@ -133,6 +136,8 @@ private:
     // the end of the downloads is shown; its install, which still runs,
     // fails and shows it.
     void NoteFailedTransfer(CPackages* package);
+    // Notes the package as failed in the batch, once; under the list's lock.
+    void NoteFailedHeld(CPackages* package);
 
     // What every transfer of the engine may take (TransferBounds.h).
     const TransferLimits m_transferLimits;
