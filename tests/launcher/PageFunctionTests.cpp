@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <vector>
 
 using namespace testsupport;
 
@@ -148,6 +149,36 @@ TEST(PageFunctionsThreaded, ExistIdeReachesTheLaunchersLoopFromTheBrowsersThread
         << "the quit message is on the main window's thread";
 }
 
+// Every position change the main window is asked for, as its window procedure
+// sees it. Activation and z-order are a property of the whole desktop, which
+// the other test programs share; the flags of the move's own request are not.
+struct PositionRequests {
+    static std::vector<WINDOWPOS>& Seen()
+    {
+        static std::vector<WINDOWPOS> seen;
+        return seen;
+    }
+    static WNDPROC& Original()
+    {
+        static WNDPROC original;
+        return original;
+    }
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_WINDOWPOSCHANGING)
+            Seen().push_back(*reinterpret_cast<const WINDOWPOS*>(lParam));
+        return CallWindowProcW(Original(), window, message, wParam, lParam);
+    }
+    explicit PositionRequests(HWND window) : m_window(window)
+    {
+        Seen().clear();
+        Original() = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PositionRequests::Proc)));
+    }
+    ~PositionRequests() { SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Original())); }
+    HWND m_window;
+};
+
 TEST(PageFunctions, MoveWindowMovesWithoutResizingReorderingOrActivating)
 {
     BrowserFixture::Options options;
@@ -155,10 +186,7 @@ TEST(PageFunctions, MoveWindowMovesWithoutResizingReorderingOrActivating)
     BrowserFixture page(options);
     ASSERT_TRUE(page.Ready());
     HWND main = page.Parent();
-    // Inactive, as it was shown: a move that activated it would make it the
-    // foreground window.
-    ASSERT_NE(GetForegroundWindow(), main);
-    const HWND behind = GetWindow(main, GW_HWNDNEXT);
+    PositionRequests requests(main);
 
     RECT rect;
     GetWindowRect(main, &rect);
@@ -173,9 +201,13 @@ TEST(PageFunctions, MoveWindowMovesWithoutResizingReorderingOrActivating)
     EXPECT_EQ(moved.top, client.y - 20);
     EXPECT_EQ(moved.right - moved.left, 508);
     EXPECT_EQ(moved.bottom - moved.top, 362);
-    EXPECT_NE(GetForegroundWindow(), main) << "not activated";
-    EXPECT_NE(GetActiveWindow(), main);
-    EXPECT_EQ(GetWindow(main, GW_HWNDNEXT), behind) << "not re-ordered";
+    auto move = std::find_if(requests.Seen().begin(), requests.Seen().end(), [&](const WINDOWPOS& pos) {
+        return !(pos.flags & SWP_NOMOVE) && pos.x == client.x + 10 && pos.y == client.y - 20;
+    });
+    ASSERT_NE(move, requests.Seen().end()) << "the move reached the window";
+    EXPECT_TRUE(move->flags & SWP_NOSIZE) << "not resized";
+    EXPECT_TRUE(move->flags & SWP_NOZORDER) << "not re-ordered";
+    EXPECT_TRUE(move->flags & SWP_NOACTIVATE) << "not activated";
 
     for (const CefV8ValueList& args : {CefV8ValueList{Num(1.5), Int(1)}, CefV8ValueList{Int(1), Str(L"10")},
                                        CefV8ValueList{Int(1)}, CefV8ValueList{Int(1), Int(2), Int(3)},
