@@ -37,6 +37,18 @@ CPackages* AddOffered(EngineUnderTest& e, const std::wstring& name, const Served
     return record;
 }
 
+// A reply at `path` that sends the first 100 bytes of the archive at `file`
+// and then drops the connection ("Transferred a partial file").
+void ScriptCutAfter100Bytes(const std::string& path, const std::wstring& file)
+{
+    ScriptedReply cut;
+    cut.path = path;
+    cut.body = ReadFileBytes(file);
+    cut.mode = "drop";
+    cut.dropAfter = 100;
+    Script(cut);
+}
+
 // Position of the first log line that starts with `line`, or npos.
 size_t LogPosition(const std::wstring& log, const std::wstring& line)
 {
@@ -193,12 +205,7 @@ PROGRAM_FOLDER_TEST(PackageDownload, FailedTransfersStillQueueTheirInstall)
 {
     const std::string prefix = UniquePrefix();
     ServedArchive good = ServeArchive(prefix, "good.zip", PluginArchive("pkg", "content"));
-    ScriptedReply cut;
-    cut.path = prefix + "/cut.zip";
-    cut.body = ReadFileBytes(good.path);
-    cut.mode = "drop";
-    cut.dropAfter = 100;
-    Script(cut);
+    ScriptCutAfter100Bytes(prefix + "/cut.zip", good.path);
 
     const FailedDownload cases[] = {
         {"connection dropped half-way", L"pkg", ServerUrl() + prefix + "/cut.zip", CURLE_PARTIAL_FILE, true},
@@ -265,13 +272,9 @@ PROGRAM_FOLDER_TEST(PackageDownload, AFailedTransferIsAFailureOfItsBatch)
     const std::string prefix = UniquePrefix();
     ServedArchive good = ServeArchive(prefix, "good.zip", PluginArchive("good", "good"));
     ServedArchive cut = ServeArchive(prefix, "cut.zip", PluginArchive("cut", "cut"));
-    ScriptedReply dropped;
-    dropped.path = prefix + "/dropped.zip";
-    dropped.body = ReadFileBytes(cut.path);
-    dropped.mode = "drop";
-    dropped.dropAfter = 100;
-    Script(dropped);
-    cut.url = Widen(ServerUrl() + dropped.path);
+    const std::string dropped = prefix + "/dropped.zip";
+    ScriptCutAfter100Bytes(dropped, cut.path);
+    cut.url = Widen(ServerUrl() + dropped);
 
     for (bool failedFirst : {true, false}) {
         SCOPED_TRACE(failedFirst ? "the failed transfer first" : "the failed transfer last");
