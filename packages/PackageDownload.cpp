@@ -39,6 +39,7 @@ int OnDownloadProgress(void* clientp, double dltotal, double dlnow, double ultot
 void CPackagesUpdater::DownLoadFileThread(CPackages* package)
 {
     if (IsStopping()) {
+        EndBatchDownload();
         LeaveBatch(package, false);
         return;
     }
@@ -102,6 +103,7 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
     // while the program ends, goes on to its install.
     if (cut) {
         m_archiveClaims.Release(name);
+        EndBatchDownload();
         LeaveBatch(package, false);
         return;
     }
@@ -111,12 +113,12 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
     if (!transferred)
         NoteFailedTransfer(package);
 
-    // The running job was taken off the queue before it started: nothing
-    // waiting means this was the last download of the batch. The window shows
-    // the end of the downloads before the last install is queued, so that an
-    // install that fails at once always shows its "更新失败" after it and is
-    // never overwritten by it.
-    if (DownloadQueue.GetWaitingCount() == 0)
+    // The window shows the end of the downloads when the batch's last one
+    // has ended, even while other jobs of the download queue (a newer
+    // Quorvane's download, say) wait or run, and before the last install is
+    // queued, so that an install that fails at once always shows its
+    // "更新失败" after it and is never overwritten by it.
+    if (EndBatchDownload())
         ShowEndOfDownloads();
 
     new async::CAsyncCall(&InstallQueue, this, &CPackagesUpdater::UnZipFileThread, package);

@@ -76,6 +76,7 @@ void CPackagesUpdater::InstallSelected()
                                       m_failedInBatch.end());
             }
         }
+        m_batchDownloads += static_cast<int>(selected.size());
     }
     for (CPackages* record : selected)
         new async::CAsyncCall(&DownloadQueue, this, &CPackagesUpdater::DownLoadFileThread, record);
@@ -91,6 +92,12 @@ void CPackagesUpdater::LeaveBatch(CPackages* package, bool failed)
         m_inBatch.erase(entry);
     if (failed)
         NoteFailedHeld(package);
+}
+
+bool CPackagesUpdater::EndBatchDownload()
+{
+    CPackageList::Lock hold(Dialog->Packages());
+    return --m_batchDownloads == 0;
 }
 
 bool CPackagesUpdater::InBatch(const CPackages* package) const

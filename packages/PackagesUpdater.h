@@ -131,6 +131,9 @@ private:
     // its install has failed; `failed` notes it as failed in the current batch.
     void LeaveBatch(CPackages* package, bool failed);
     bool InBatch(const CPackages* package) const;
+    // A download of the batch has ended, however it ended; true when it was
+    // the batch's last one, whatever other jobs of the download queue wait.
+    bool EndBatchDownload();
     bool BatchHasFailed();
     // A download whose transfer failed, noted as failed in the batch before
     // the end of the downloads is shown; its install, which still runs,
@@ -150,6 +153,8 @@ private:
     // is queued again is no longer counted as failed.
     std::vector<CPackages*> m_inBatch;
     std::vector<CPackages*> m_failedInBatch;
+    // Downloads that InstallSelected queued and that have not ended yet.
+    int m_batchDownloads = 0;
 };
 
 // Sets the install button's enabled state, then its caption.

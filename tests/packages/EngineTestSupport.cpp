@@ -101,23 +101,23 @@ std::vector<RecordCopy> EngineUnderTest::Records()
     return out;
 }
 
-InstallQueueGate::InstallQueueGate(CPackagesUpdater& engine) : m_open(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+QueueGate::QueueGate(async::CJobScheduler& queue) : m_open(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
-    new async::CAsyncCall(&engine.InstallQueue, this, &InstallQueueGate::Block);
+    new async::CAsyncCall(&queue, this, &QueueGate::Block);
 }
 
-InstallQueueGate::~InstallQueueGate()
+QueueGate::~QueueGate()
 {
     Open();
     // The engine's queues are idle before the gate goes: the engine's owner waits.
 }
 
-void InstallQueueGate::Open()
+void QueueGate::Open()
 {
     SetEvent(m_open);
 }
 
-void InstallQueueGate::Block()
+void QueueGate::Block()
 {
     WaitForSingleObject(m_open, 60000);
 }

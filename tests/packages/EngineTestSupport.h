@@ -52,18 +52,25 @@ private:
     std::string m_mergeText;
 };
 
-// Holds the install queue: a job that waits until Open, queued ahead of the
-// installs, so that a test can change the list between a download and its
-// install.
-class InstallQueueGate {
+// Holds one of the engine's queues: a job that waits until Open, queued ahead
+// of what comes after it, so that a test can change the list or queue more
+// work before the held jobs run.
+class QueueGate {
 public:
-    explicit InstallQueueGate(CPackagesUpdater& engine);
-    ~InstallQueueGate();
+    explicit QueueGate(async::CJobScheduler& queue);
+    ~QueueGate();
     void Open();
 
 private:
     void Block();
     HANDLE m_open;
+};
+
+// Holds the install queue, so that a test can change the list between a
+// download and its install.
+class InstallQueueGate : public QueueGate {
+public:
+    explicit InstallQueueGate(CPackagesUpdater& engine) : QueueGate(engine.InstallQueue) {}
 };
 
 // Keeps a file in use as another program can: opened with no sharing, so that

@@ -385,6 +385,48 @@ PROGRAM_FOLDER_TEST(PackageDownload, TwoPackagesOfOneNameNeverShareTheArchiveAtO
     EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
 }
 
+// The batch starts while the merge still runs, and the merge then queues the
+// download of a newer Quorvane behind the batch's download. The end of the
+// batch is shown when its last download ends: the buttons come back while
+// Quorvane's own download still runs, and stay so.
+PROGRAM_FOLDER_TEST(PackageDownload, TheEndOfABatchIsShownWhileOtherDownloadsWait)
+{
+    const std::string prefix = UniquePrefix();
+    ServedArchive archive = ServeArchive(prefix, "pkg.zip", PluginArchive("pkg", "content"));
+    ScriptedReply quorvane;
+    quorvane.path = prefix + "/Quorvane.exe";
+    quorvane.body = "new Quorvane";
+    quorvane.wait = 3;
+    Script(quorvane);
+
+    EngineUnderTest e;
+    AddOffered(e, L"pkg", archive);
+    CPackages* own = e.AddRecord(L"Quorvane", PackageCategory::Updater, PackageState::Installed, L"1.0.4", M());
+    {
+        // Standing in for the merge, which holds the download worker.
+        QueueGate merge(e.Engine().DownloadQueue);
+        e.InstallSelectedOnUiThread();
+        {
+            CPackageList::Lock hold(e.Packages());
+            own->m_url = Widen(ServerUrl() + quorvane.path);
+            own->m_checksum = std::wstring(32, L'A');
+            e.Engine().UpdaterPackage = own;
+        }
+        e.Engine().DownloadUpdater();
+        merge.Open();
+        ASSERT_TRUE(WaitUntil([&] { return !Requests(quorvane.path).empty(); }, 30000));
+        EXPECT_TRUE(WaitUntil([&] { return !e.Window().OperationsNamed(L"installAndCancel").empty(); }, 2000))
+            << "the batch's end is shown while Quorvane's own download runs";
+        e.WaitIdle();
+    }
+    EXPECT_EQ(e.Window().OperationsNamed(L"installAndCancel").size(), 1u);
+    const TestUpdateWindow::Controls shown = e.Window().Shown();
+    EXPECT_EQ(shown.status, L"更新成功");
+    EXPECT_EQ(shown.installCaption, L"安装更新");
+    EXPECT_EQ(e.Records().at(0).state, PackageState::Installed);
+    EXPECT_EQ(ReadFileBytes(M() + L"temp\\Quorvane.exe"), "new Quorvane");
+}
+
 // Package alpha's install fails while beta still downloads. The end of the
 // downloads then keeps the failure in the status line, and the install button
 // counts alpha, which is still ticked and has its URL, but not beta, which is
