@@ -219,3 +219,24 @@ void ScanInterfaceTemplates(PackageList& collector)
     ScanTemplateFolder(collector, GetParentDir() + L"templates\\interfaces\\", PackageCategory::InterfaceTemplate,
                        LoadFailure::Silent);
 }
+
+bool ReadTemplateName(const std::wstring& file, std::wstring* name)
+{
+    TiXmlDocument document;
+    CPackages record;
+    if (!LoadDescriptionFile(document, file, LoadFailure::Silent) || !ReadTemplateDescription(document, record))
+        return false;
+    *name = record.m_name;
+    return true;
+}
+
+std::wstring FindTemplateFolder(const std::wstring& categoryFolder, const std::wstring& name)
+{
+    CDirectoryEnumerator entries(categoryFolder);
+    while (entries.Next()) {
+        std::wstring named;
+        if (ReadTemplateName(entries.GetFilePath() + L"\\template.xml", &named) && named == name)
+            return entries.GetFilePath();
+    }
+    return std::wstring();
+}

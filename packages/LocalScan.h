@@ -33,3 +33,13 @@ void ScanQelTemplates(PackageList& collector);
 // Parent folder + "templates\interfaces\": one record per entry whose
 // "template.xml" loads; the others are passed over silently.
 void ScanInterfaceTemplates(PackageList& collector);
+
+// The template name in the "template.xml" at `file`, read as the scan reads it
+// (UTF-8 shown through the ANSI code page). False when the file does not load
+// or describes no template.
+bool ReadTemplateName(const std::wstring& file, std::wstring* name);
+// The folder of `categoryFolder` (a folder of templates, one per entry) whose
+// "template.xml" names exactly the template `name`: the first such entry in
+// the order the scan meets them, as the scan made its record from that one.
+// Empty when no entry holds that template.
+std::wstring FindTemplateFolder(const std::wstring& categoryFolder, const std::wstring& name);

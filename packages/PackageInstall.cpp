@@ -8,6 +8,7 @@
 #include "packages/FileMd5.h"
 #include "packages/FolderOperations.h"
 #include "packages/Folders.h"
+#include "packages/LocalScan.h"
 #include "packages/PackageList.h"
 #include "packages/PackagePaths.h"
 #include "packages/TextConversion.h"
@@ -68,6 +69,42 @@ std::wstring OutermostMissingFolder(const std::wstring& path)
         folder.resize(slash);
     }
     return missing;
+}
+
+// Whether the folder that exists at a package's path is that package's own,
+// which its install may replace.
+bool IsOwnFolder(const std::wstring& folder, const std::wstring& name, OwnFolderRule rule)
+{
+    switch (rule) {
+    case OwnFolderRule::Any:
+        return true;
+    case OwnFolderRule::StoredName: {
+        // The file system finds a folder by other letter case and by its short
+        // name too, so a plug-in's path may reach another plug-in's folder
+        // ("CAMERA" reaches "camera", "CAME~IYE" reaches "camerapro"). Only a
+        // folder stored under exactly the plug-in's name is its own.
+        std::wstring stored;
+        return StoredName(folder, &stored) && stored == name;
+    }
+    case OwnFolderRule::TemplateName: {
+        // A folder without a description holds no template. One whose
+        // description names another template, or cannot be read, or cannot
+        // even be looked at, may hold another package: it is not this one's.
+        const std::wstring description = JoinPath(folder, L"template.xml");
+        switch (QueryPath(description)) {
+        case PathState::Absent:
+            return true;
+        case PathState::Present: {
+            std::wstring named;
+            return ReadTemplateName(description, &named) && named == name;
+        }
+        case PathState::Unknown:
+            return false;
+        }
+        return false;
+    }
+    }
+    return false;
 }
 
 struct InstallRecord {
@@ -170,12 +207,24 @@ void CPackagesUpdater::UnZipFileThread(CPackages* package)
     case PackageCategory::QelTemplates: {
         // The archive carries the whole category folder.
         const std::wstring folder = WithoutTrailingBackslash(record.installPath);
-        InstallFolder(job, unpackFolder, folder, folder + L"_bak", std::wstring());
+        InstallFolder(job, unpackFolder, folder, folder + L"_bak", OwnFolderRule::Any);
+        break;
+    }
+    case PackageCategory::ProjectTemplate:
+    case PackageCategory::InterfaceTemplate: {
+        // A template is known by the name in its template.xml, not by its
+        // folder's: an installed one is updated in the folder that holds it,
+        // whatever that folder is called; a new one goes into a folder named
+        // after it.
+        std::wstring folder = FindTemplateFolder(record.installPath, record.name);
+        if (folder.empty())
+            folder = record.installPath + record.name;
+        InstallFolder(job, unpackFolder, folder, folder + L"_bak", OwnFolderRule::TemplateName);
         break;
     }
     default: {
         const std::wstring folder = record.installPath + record.name;
-        InstallFolder(job, unpackFolder, folder, folder + L"_bak", record.name);
+        InstallFolder(job, unpackFolder, folder, folder + L"_bak", OwnFolderRule::StoredName);
         break;
     }
     }
@@ -192,24 +241,18 @@ void CPackagesUpdater::UnZipFileThread(CPackages* package)
 
 void CPackagesUpdater::InstallFolder(InstallJob& job, const std::wstring& unpackFolder,
                                      const std::wstring& packageFolder, const std::wstring& backupFolder,
-                                     const std::wstring& folderName)
+                                     OwnFolderRule rule)
 {
     // Whatever is at the package folder's place is set aside and put back on
     // failure. A package whose folder does not exist yet has nothing to set
     // aside: it is copied in, and what the failed copy made is removed again.
     // A folder that cannot be looked at may exist all the same: it is neither
-    // set aside nor taken as absent, and nothing is touched.
+    // set aside nor taken as absent, and nothing is touched. Nor is a folder
+    // that holds another package.
     const PathState state = QueryPath(packageFolder);
-    // The file system finds a folder by other letter case and by its short
-    // name too, so a package's path may reach another package's folder
-    // ("CAMERA" reaches "camera", "CAME~IYE" reaches "camerapro"). Only a
-    // folder stored under exactly the package's name is its own.
-    std::wstring stored;
-    const bool ownFolder = state == PathState::Present &&
-                           (folderName.empty() || (StoredName(packageFolder, &stored) && stored == folderName));
     if (state == PathState::Absent) {
         InstallWithoutBackup(job, unpackFolder, packageFolder);
-    } else if (ownFolder) {
+    } else if (state == PathState::Present && IsOwnFolder(packageFolder, job.name, rule)) {
         InstallWithBackup(job, unpackFolder, packageFolder, backupFolder);
     } else {
         FailCopy(job, unpackFolder, packageFolder);

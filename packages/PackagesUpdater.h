@@ -18,6 +18,16 @@
 
 class TiXmlDocument;
 
+// What makes an existing folder at a package's path that package's own.
+enum class OwnFolderRule {
+    // A template set's category folder: it holds nothing but the set.
+    Any,
+    // A plug-in's folder: stored under exactly the plug-in's name.
+    StoredName,
+    // A template's folder: no template.xml, or one that names the template.
+    TemplateName,
+};
+
 class CPackagesUpdater {
 public:
     // The window holds the engine and outlives it. Every transfer of the
@@ -102,11 +112,10 @@ public:
 private:
     // What one run of UnZipFileThread holds until it ends (PackageInstall.cpp).
     struct InstallJob;
-    // The category steps of an install, after a successful unzip. A package
-    // folder named after the package (`folderName` not empty) must be stored
-    // under exactly that name to be replaced.
+    // The category steps of an install, after a successful unzip. An existing
+    // package folder is replaced only when `rule` finds it the package's own.
     void InstallFolder(InstallJob& job, const std::wstring& unpackFolder, const std::wstring& packageFolder,
-                       const std::wstring& backupFolder, const std::wstring& folderName);
+                       const std::wstring& backupFolder, OwnFolderRule rule);
     void InstallWithBackup(InstallJob& job, const std::wstring& unpackFolder, const std::wstring& packageFolder,
                            const std::wstring& backupName);
     void RollBack(const std::wstring& packageFolder, const std::wstring& backupFolder);

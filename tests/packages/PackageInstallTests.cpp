@@ -817,6 +817,89 @@ PROGRAM_FOLDER_TEST(PackageInstall, APathThatReachesAnotherPackagesFolderTouches
     }
 }
 
+std::string TemplateInfo(const std::wstring& name, const std::string& version)
+{
+    return "<template name=\"" + Narrow(name) + "\" version=\"" + version + "\" description=\"d\"/>";
+}
+
+// A template is known by the name in its template.xml, wherever its folder is:
+// an installed one is updated in the folder that holds it, whatever that
+// folder's name or letter case, and a folder that holds another template is
+// never replaced. A plug-in's folder is its own by its stored name.
+PROGRAM_FOLDER_TEST(PackageInstall, ATemplateIsUpdatedInTheFolderThatHoldsIt)
+{
+    const std::wstring projects = P() + L"templates\\projects\\";
+    const std::wstring interfaces = P() + L"templates\\interfaces\\";
+    const std::wstring android = M() + L"plugins\\android\\";
+    const bool installs = true;
+    struct Case {
+        const char* what;
+        PackageCategory category;
+        std::wstring installPath;
+        std::wstring folder;       // the installed folder
+        std::string description;   // its template.xml or info.xml; empty: none
+        std::wstring name;         // the offered package
+        PackageState state;
+        bool installs;
+        std::wstring lands;        // where the new content is, when it installs
+    } cases[] = {
+        {"an update of \"Basic\", installed in \"basic\"", PackageCategory::ProjectTemplate, projects, L"basic",
+         TemplateInfo(L"Basic", "1.0.0"), L"Basic", PackageState::UpdateAvailable, installs, L"basic"},
+        {"a new \"Basic\" over \"Basic\", which holds \"\u57fa\u7840\"", PackageCategory::InterfaceTemplate, interfaces,
+         L"Basic", TemplateInfo(L"\u57fa\u7840", "1.0.0"), L"Basic", PackageState::NotInstalled, !installs, L""},
+        {"an update of \"\u7a7a\u767d\u5e94\u7528\", installed in \"blank\"", PackageCategory::ProjectTemplate, projects,
+         L"blank", TemplateInfo(L"\u7a7a\u767d\u5e94\u7528", "1.0.0"), L"\u7a7a\u767d\u5e94\u7528",
+         PackageState::UpdateAvailable, installs, L"blank"},
+        {"a new template over a folder of its name without a template.xml", PackageCategory::InterfaceTemplate,
+         interfaces, L"rest", "", L"rest", PackageState::NotInstalled, installs, L"rest"},
+        {"an update of a plug-in in its own folder", PackageCategory::AndroidPlugin, android, L"camera",
+         PluginInfo("1.0.0"), L"camera", PackageState::UpdateAvailable, installs, L"camera"},
+        {"a new plug-in over a folder of its name in other letter case", PackageCategory::AndroidPlugin, android,
+         L"camera", PluginInfo("1.0.0"), L"CAMERA", PackageState::NotInstalled, !installs, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetProgramTree();
+        const bool plugin = c.category == PackageCategory::AndroidPlugin;
+        const std::wstring descriptionName = plugin ? L"info.xml" : L"template.xml";
+        if (!c.description.empty())
+            Write(c.installPath + c.folder + L"\\" + descriptionName, c.description);
+        Write(c.installPath + c.folder + L"\\old.txt", "the installed package's own");
+        const std::string top = Narrow(c.name) + "/";
+        const std::string newDescription = plugin ? PluginInfo("2.0.0") : TemplateInfo(c.name, "2.0.0");
+        ServedArchive archive = ServeArchive(UniquePrefix(), "package.zip",
+                                             {{top + Narrow(descriptionName), newDescription}, {top + "new.txt", "new"}});
+        const auto before = TreeSnapshot(P(), {L"Quorvane\\temp"});
+
+        EngineUnderTest e;
+        AddOffered(e, c.name, c.category, c.state, c.installPath, archive);
+        e.InstallSelectedOnUiThread();
+        e.WaitIdle();
+
+        EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+        const std::wstring status = e.Window().Shown().status;
+        if (!c.installs) {
+            EXPECT_EQ(status, L"\u66f4\u65b0\u5931\u8d25");
+            EXPECT_EQ(TreeSnapshot(P(), {L"Quorvane\\temp"}), before) << "every installed package as it was";
+            EXPECT_EQ(e.Records().at(0).state, c.state);
+            const std::vector<std::wstring> log = LogLines(e.Log().Text(), {L"UnZipFileThread: CopyDirectory",
+                                                                            L"UnZipFileThread: PathTo"});
+            EXPECT_EQ(log, (std::vector<std::wstring>{L"UnZipFileThread: CopyDirectory failed",
+                                                      L"UnZipFileThread: PathTo " + c.installPath + c.name}));
+            continue;
+        }
+        EXPECT_EQ(status, L"\u66f4\u65b0\u6210\u529f");
+        EXPECT_EQ(e.Records().at(0).state, PackageState::Installed);
+        EXPECT_EQ(FolderEntries(c.installPath), std::vector<std::wstring>{c.lands}) << "no second folder";
+        TempDir expected(L"expected");
+        Write(expected / descriptionName, newDescription);
+        Write(expected / L"new.txt", "new");
+        EXPECT_EQ(TreeSnapshot(c.installPath + c.lands), TreeSnapshot(expected.Path()))
+            << "the folder is replaced as a whole";
+        EXPECT_EQ(ScannedVersions(c.name), std::vector<std::wstring>{L"2.0.0"}) << "the next start finds it";
+    }
+}
+
 // A package that is ticked again while its failed install still ends (the
 // recount offered it at once) is one queueing: it is not counted while its new
 // download and install are on their way, and is downloaded once more, not twice.
