@@ -14,6 +14,7 @@
 #include "packages/PackagePaths.h"
 #include "packages/TextConversion.h"
 #include "packages/TransferBounds.h"
+#include "platform/mfc/CodePageText.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -140,13 +141,24 @@ void CPackagesUpdater::LaunchSelfUpdate()
             return;
         checksum = UpdaterPackage->GetChecksum();
     }
-    std::unique_ptr<char[]> md5 = GetFileMd5(WideToAnsi(downloaded).c_str());
+    // The file hashed must be the very file Pivotine copies: a path that the
+    // ANSI code page cannot hold exactly could name another one.
+    std::string ansiDownloaded;
+    if (!ToCodePageExactly(CP_ACP, downloaded, &ansiDownloaded))
+        return;
+    std::unique_ptr<char[]> md5 = GetFileMd5(ansiDownloaded.c_str());
     if (!md5)
         return;
     std::wstring local = AnsiToWide(md5.get(), std::strlen(md5.get()));
     _wcsupr(&local[0]);
-    if (local != checksum)
+    if (local != checksum) {
+        DebugLog(theApp.m_hConsole, L"LaunchSelfUpdate: MD5 Authentication failed\n");
+        DebugLog(theApp.m_hConsole, L"LaunchSelfUpdate: Local MD5 %s\n", local.c_str());
+        DebugLog(theApp.m_hConsole, L"LaunchSelfUpdate: Server MD5 %s\n", checksum.c_str());
+        // A download that fails its check is no program to keep.
+        DeleteFileW(downloaded.c_str());
         return;
+    }
 
     std::wstring parameters = L"\"" + downloaded + L"\" \"" + installed + L"\"";
     SHELLEXECUTEINFOW info = {};

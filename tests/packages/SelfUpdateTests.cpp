@@ -200,6 +200,20 @@ PROGRAM_FOLDER_TEST_AS(L"runner.exe", SelfUpdate, NothingIsStartedWithoutAVerifi
         run.Close();
         EXPECT_EQ(ProcessesStartedFrom(CopyHelper()), std::vector<DWORD>()) << "no Pivotine";
         EXPECT_EQ(ReadFileBytes(M() + L"Quorvane.exe"), kStandIn);
+        // A download judged at close and found wrong is logged and removed;
+        // without an offer nothing is judged.
+        const std::vector<std::wstring> judged = LogLines(run.e.Log().Text(), {L"LaunchSelfUpdate: "});
+        if (c.offer == 0) {
+            std::string lower = q.md5;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](char ch) { return static_cast<char>(tolower(ch)); });
+            EXPECT_EQ(judged, (std::vector<std::wstring>{L"LaunchSelfUpdate: MD5 Authentication failed",
+                                                         L"LaunchSelfUpdate: Local MD5 " + Widen(q.md5),
+                                                         L"LaunchSelfUpdate: Server MD5 " + Widen(lower)}));
+        } else {
+            EXPECT_EQ(judged, std::vector<std::wstring>());
+        }
+        EXPECT_EQ(FileExists(M() + L"temp\\Quorvane.exe"), c.offer == 3);
     }
 }
 
