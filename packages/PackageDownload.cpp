@@ -54,7 +54,8 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
 
     // Released by this package's install job, once it is done with the archive
     // and the unpack folder.
-    m_archiveClaims.Acquire(name);
+    const std::wstring archivePath = ArchivePath(name);
+    m_archiveClaims.Acquire(archivePath);
 
     bool cut = false;
     bool transferred = false;
@@ -63,8 +64,9 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
     if (curl) {
         CreateDirectoryPath(TempFolder());
         FILE* archive = nullptr;
-        if (IsUsableFileName(name))
-            archive = std::fopen(WideToAnsi(ArchivePath(name)).c_str(), "wb");
+        std::string ansiArchive;
+        if (IsUsableFileName(name) && AnsiArchivePath(name, &ansiArchive))
+            archive = std::fopen(ansiArchive.c_str(), "wb");
 
         DownloadProgress progress = {Dialog, -1, this};
         CTransferBounds bounds(curl, m_transferLimits, m_transferLimits.maxFileBytes);
@@ -93,7 +95,7 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
             transferred = std::fclose(archive) == 0 && result == CURLE_OK;
             // Nothing of a failed transfer is kept: its install finds no archive.
             if (!transferred)
-                DeleteFileW(ArchivePath(name).c_str());
+                DeleteFileW(archivePath.c_str());
         }
         curl_easy_cleanup(curl);
     }
@@ -102,7 +104,7 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
     // Cut short at close: no install. A transfer that ended by itself, even
     // while the program ends, goes on to its install.
     if (cut) {
-        m_archiveClaims.Release(name);
+        m_archiveClaims.Release(archivePath);
         EndBatchDownload();
         LeaveBatch(package, false);
         return;

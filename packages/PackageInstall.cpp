@@ -34,10 +34,13 @@ void LogPaths(const std::wstring& from, const std::wstring& to)
     DebugLog(theApp.m_hConsole, L"UnZipFileThread: PathTo %s\n", to.c_str());
 }
 
-// The upper-case MD5 of a file, or empty when it cannot be read.
-std::wstring UpperCaseMd5(const std::wstring& path)
+// The upper-case MD5 of a package's archive, or empty when it cannot be read.
+std::wstring UpperCaseMd5(const std::wstring& name)
 {
-    std::unique_ptr<char[]> md5 = GetFileMd5(WideToAnsi(path).c_str());
+    std::string path;
+    if (!AnsiArchivePath(name, &path))
+        return std::wstring();
+    std::unique_ptr<char[]> md5 = GetFileMd5(path.c_str());
     if (!md5)
         return std::wstring();
     std::wstring wide = AnsiToWide(md5.get(), std::strlen(md5.get()));
@@ -115,8 +118,8 @@ struct InstallRecord {
 } // namespace
 
 // One install job's hold on the engine's bookkeeping. At its end it lets the
-// next download of this name go ahead (it is done with the archive and the
-// unpack folder) and takes the package out of the work in progress, whichever
+// next download to this archive path go ahead (it is done with the archive and
+// the unpack folder) and takes the package out of the work in progress, whichever
 // way the job ends. A failed install leaves the work in progress early, so that
 // the recount counts it again; the package may then be queued anew while this
 // job still rolls back, and that new queueing must stay in the batch.
@@ -134,7 +137,7 @@ struct CPackagesUpdater::InstallJob {
     InstallJob& operator=(const InstallJob&) = delete;
     ~InstallJob()
     {
-        engine.m_archiveClaims.Release(name);
+        engine.m_archiveClaims.Release(ArchivePath(name));
         LeaveBatch(false);
     }
     void LeaveBatch(bool failed)
@@ -168,7 +171,7 @@ void CPackagesUpdater::UnZipFileThread(CPackages* package)
     // an archive that is not there, and no file is touched.
     const bool usableName = IsUsableFileName(record.name);
     const std::wstring archive = ArchivePath(record.name);
-    const std::wstring local = usableName ? UpperCaseMd5(archive) : std::wstring();
+    const std::wstring local = usableName ? UpperCaseMd5(record.name) : std::wstring();
     // An archive that cannot be read never matches, not even an empty checksum.
     if (local.empty() || local != record.checksum) {
         Log(L"UnZipFileThread: MD5 Authentication failed\n");

@@ -2,6 +2,7 @@
 
 #include "packages/DeviceNames.h"
 #include "packages/Folders.h"
+#include "platform/mfc/CodePageText.h"
 
 #include <cwchar>
 
@@ -13,6 +14,11 @@ std::wstring TempFolder()
 std::wstring ArchivePath(const std::wstring& name)
 {
     return TempFolder() + name + L".zip";
+}
+
+bool AnsiArchivePath(const std::wstring& name, std::string* path)
+{
+    return ToCodePageExactly(CP_ACP, ArchivePath(name), path);
 }
 
 std::wstring UnzipFolder(const std::wstring& name)

@@ -7,6 +7,10 @@
 std::wstring TempFolder();
 // M + "temp\" + N + ".zip": the download of a package's archive.
 std::wstring ArchivePath(const std::wstring& name);
+// The archive path in the ANSI code page, as the C runtime and minizip open
+// it. False for a name that the code page cannot hold exactly: a look-alike
+// ("a" for "ª") would name another package's archive.
+bool AnsiArchivePath(const std::wstring& name, std::string* path);
 // M + "temp\" + N + ".unzip": the folder the install unpacks the archive into.
 // The archive's content stays inside it, whatever its layout, so the install
 // can remove all of it afterwards; the package's own content is expected in its

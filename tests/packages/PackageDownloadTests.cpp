@@ -427,6 +427,37 @@ PROGRAM_FOLDER_TEST(PackageDownload, TheEndOfABatchIsShownWhileOtherDownloadsWai
     EXPECT_EQ(ReadFileBytes(M() + L"temp\\Quorvane.exe"), "new Quorvane");
 }
 
+// A name that the ANSI code page cannot hold exactly is no archive's name: a
+// look-alike ("pkga" for "pkg\u00aa") would be the archive of another package of
+// the batch, emptied while that one waits for its install. Such a download
+// fails without a transfer, and the other package installs its own archive.
+PROGRAM_FOLDER_TEST(PackageDownload, ANameWithoutAnExactAnsiFormHasNoArchive)
+{
+    const std::string prefix = UniquePrefix();
+    ServedArchive plain = ServeArchive(prefix, "plain.zip", PluginArchive("pkga", "pkga's own"));
+    ServedArchive lookAlike = ServeArchive(prefix, "lookalike.zip", PluginArchive("pkg\xc2\xaa", "the other"));
+    EngineUnderTest e;
+    AddOffered(e, L"pkga", plain);
+    AddOffered(e, L"pkg\u00aa", lookAlike);
+    {
+        InstallQueueGate gate(e.Engine());
+        e.InstallSelectedOnUiThread();
+        WaitBounded([&] { e.Engine().DownloadQueue.WaitIdle(); }, 60000, "the downloads");
+        gate.Open();
+        e.WaitIdle();
+    }
+    const std::vector<RecordedRequest> requests = Requests(prefix);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, prefix + "/plain.zip");
+    const std::vector<RecordCopy> records = e.Records();
+    EXPECT_EQ(records.at(0).state, PackageState::Installed);
+    EXPECT_EQ(ReadFileBytes(M() + L"plugins\\android\\pkga\\data.bin"), "pkga's own");
+    EXPECT_EQ(records.at(1).state, PackageState::NotInstalled);
+    EXPECT_EQ(FolderEntries(M() + L"plugins\\android"), std::vector<std::wstring>{L"pkga"});
+    EXPECT_EQ(e.Window().Shown().status, L"\u66f4\u65b0\u5931\u8d25");
+    EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+}
+
 // Package alpha's install fails while beta still downloads. The end of the
 // downloads then keeps the failure in the status line, and the install button
 // counts alpha, which is still ticked and has its URL, but not beta, which is
