@@ -1,5 +1,7 @@
 #include "packages/TransferBounds.h"
 
+#include "packages/LookupThreads.h"
+
 CTransferBounds::CTransferBounds(CURL* curl, const TransferLimits& limits, long long maxBodyBytes)
     : m_curl(curl), m_maxBodyBytes(maxBodyBytes)
 {
@@ -9,6 +11,12 @@ CTransferBounds::CTransferBounds(CURL* curl, const TransferLimits& limits, long 
     // libcurl checks this against an announced length only; Admit counts the
     // bodies that come without one.
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes));
+    // A name lookup runs on a thread of libcurl's own, and after a time-out,
+    // or a cut at the end of the program, libcurl would wait for that thread,
+    // which may hang in the system's resolver well past any bound. Told to
+    // exit quickly, it leaves the thread to end by itself.
+    KeepWinsockForLookups();
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
 }
 
 bool CTransferBounds::Admit(size_t n)

@@ -3,10 +3,10 @@
 // package's archive, a newer Quorvane); TransferBounds.h applies them.
 
 // How long a transfer waits on a server that does not answer: at most
-// connectSeconds to connect, then it ends when fewer than
-// lowSpeedBytesPerSecond arrive for lowSpeedSeconds on end. And how large a
-// downloaded file (a package's archive, a newer Quorvane) may grow. Generous,
-// for slow real servers and for packages far larger than any real one.
+// connectSeconds to connect (the name lookup included), then it ends when
+// fewer than lowSpeedBytesPerSecond arrive for lowSpeedSeconds on end. And how
+// large a downloaded file (a package's archive, a newer Quorvane) may grow.
+// Generous, for slow real servers and for packages far larger than any real one.
 struct TransferLimits {
     long connectSeconds;
     long lowSpeedBytesPerSecond;

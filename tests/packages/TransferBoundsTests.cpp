@@ -1,13 +1,15 @@
 // Every transfer of the engine ends, over real HTTP in a program folder of its
 // own: against a server that accepts and never answers, one that sends without
-// end, and one whose reply is not a 2xx. Each such transfer fails, leaves no
-// file, and the download worker goes on to the next job.
+// end, one whose reply is not a 2xx, and a name lookup that hangs. Each such
+// transfer fails, leaves no file, and the download worker goes on to the next
+// job.
 #include "EngineTestSupport.h"
 
 #include "packages/Folders.h"
 #include "packages/PackagePaths.h"
 
 #include "ChildProcess.h"
+#include "ImportPatch.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 
 using namespace testsupport;
 
@@ -326,6 +329,113 @@ PROGRAM_FOLDER_TEST(TransferBounds, TheProgramsSizeLimitIsTwoGiB)
             Script(reply);
             ExpectFailed(d.target, Download(d.target, ServerUrl() + reply.path, L"", kTransferLimits), c.failure);
         }
+    }
+}
+
+// --- a name lookup that hangs ----------------------------------------------------
+
+// While it lives, every name lookup of this program hangs in the system's
+// resolver, as with a name server that never answers: the program's import of
+// getaddrinfo, which libcurl's lookup thread calls, points at a stand-in that
+// waits until the end of the object (at most half a minute, so that a transfer
+// that waits for its lookup still ends, late) and then fails.
+class HungLookups {
+public:
+    HungLookups() : m_patch("ws2_32.dll", "getaddrinfo", reinterpret_cast<void*>(&Hang)) {}
+    ~HungLookups()
+    {
+        SetEvent(s_release);
+        EXPECT_TRUE(WaitUntil([] { return s_held.load() == 0; }, 10000)) << "a hung lookup ended once let go";
+        CloseHandle(s_release);
+    }
+    HungLookups(const HungLookups&) = delete;
+    HungLookups& operator=(const HungLookups&) = delete;
+
+    bool Installed() const { return m_patch.Installed(); }
+    // The lookups that began, and those still hung.
+    int Called() const { return s_called.load(); }
+    int Held() const { return s_held.load(); }
+
+private:
+    static int WSAAPI Hang(const char*, const char*, const ADDRINFOA*, ADDRINFOA** result)
+    {
+        ++s_called;
+        ++s_held;
+        WaitForSingleObject(s_release, 30000);
+        *result = nullptr;
+        --s_held;
+        return WSAHOST_NOT_FOUND;
+    }
+    static HANDLE Reset()
+    {
+        s_called = 0;
+        s_held = 0;
+        s_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        return s_release;
+    }
+
+    static HANDLE s_release;
+    static std::atomic<int> s_called;
+    static std::atomic<int> s_held;
+    // Before the patch: no lookup may reach the stand-in before its event exists.
+    HANDLE m_release = Reset();
+    ImportPatch m_patch;
+};
+HANDLE HungLookups::s_release = nullptr;
+std::atomic<int> HungLookups::s_called{0};
+std::atomic<int> HungLookups::s_held{0};
+
+// A catalogue on a host whose name never resolves: the fetch ends at its
+// connect bound with the lookup still hung, and the next job runs; and the
+// close cuts such a fetch short at once. Neither waits for the lookup.
+PROGRAM_FOLDER_TEST(TransferBounds, HungNameLookupHoldsNeitherTheWorkerNorTheClose)
+{
+    const std::wstring catalogue = L"http://update.hung-lookup.example/updateinfo.xml";
+    {
+        SCOPED_TRACE("the connect bound");
+        ResetProgramTree();
+        const ServedArchive next = ServePlugin(UniquePrefix(), "next");
+        HungLookups lookups;
+        ASSERT_TRUE(lookups.Installed()) << "the program imports getaddrinfo from ws2_32.dll";
+        EngineUnderTest e(catalogue, kShortWaits);
+        const DWORD start = GetTickCount();
+        e.QueueFetch();
+        Offer(e, L"next", next.url, next.md5);
+        e.InstallSelectedOnUiThread();
+        e.WaitIdle();
+        const DWORD took = GetTickCount() - start;
+
+        EXPECT_EQ(lookups.Called(), 1);
+        EXPECT_EQ(lookups.Held(), 1) << "the fetch did not wait for its lookup";
+        const std::wstring log = e.Log().Text();
+        const std::wstring timedOut = FailureLine(CURLE_OPERATION_TIMEDOUT);
+        EXPECT_EQ(Occurrences(log, timedOut), 1u) << Narrow(log);
+        EXPECT_LT(log.find(timedOut), log.find(L"DownLoadFileThread next: ")) << "the next job waited for it";
+        const DWORD bound = kShortWaits.connectSeconds * 1000;
+        EXPECT_GE(took, bound);
+        EXPECT_LT(took, bound + kSlackMs);
+        EXPECT_TRUE(Installed(e, L"next")) << "the next package of the batch installs";
+    }
+    {
+        SCOPED_TRACE("the close");
+        ResetProgramTree();
+        HungLookups lookups;
+        EngineUnderTest e(catalogue);
+        e.QueueFetch();
+        ASSERT_TRUE(WaitUntil([&] { return lookups.Called() == 1; }, 30000));
+        DWORD took = 0;
+        WaitBounded([&] {
+            e.Window().OnUiThread([&] {
+                const DWORD start = GetTickCount();
+                e.Engine().Stop();
+                e.Engine().WaitUntilIdleDispatching();
+                took = GetTickCount() - start;
+            });
+        }, 60000, "the wait at close");
+        // At the fetch's next progress report, about a second at most.
+        EXPECT_LT(took, 5000u);
+        EXPECT_EQ(lookups.Held(), 1) << "the close did not wait for the lookup";
+        EXPECT_TRUE(e.Window().OperationsNamed(L"populate").empty()) << "no merge";
     }
 }
 
