@@ -79,14 +79,16 @@ void CPackagesUpdater::FetchXmlFile()
     const std::string ansiUrl = WideToAnsi(url);
     CTransferBounds bounds(curl, m_transferLimits, static_cast<long long>(kCatalogueLimits.maxBytes));
     CatalogueTransfer transfer = {&bounds, &buffer};
+    TransferWatch watch = {this, &bounds};
     curl_easy_setopt(curl, CURLOPT_URL, ansiUrl.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteCatalogue);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl-agent/1.0");
-    // Only so that the end of the program can cut the transfer short.
+    // So that the end of the program can cut the transfer short, and the
+    // floor end one too slow.
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenStopping);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
 
     CURLcode result = buffer.data ? bounds.Perform() : CURLE_OUT_OF_MEMORY;
     if (result == CURLE_FILESIZE_EXCEEDED) {
