@@ -80,6 +80,9 @@ void CPackagesUpdater::FetchXmlFile()
     CTransferBounds bounds(curl, m_transferLimits, static_cast<long long>(kCatalogueLimits.maxBytes));
     CatalogueTransfer transfer = {&bounds, &buffer};
     TransferWatch watch = {this, &bounds};
+    // Small, and the window's filters wait for it: whatever the server does,
+    // the catalogue has arrived by then or failed.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_transferLimits.catalogueSeconds);
     curl_easy_setopt(curl, CURLOPT_URL, ansiUrl.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteCatalogue);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);

@@ -7,9 +7,11 @@
 // fewer than lowSpeedBytesPerSecond arrive for lowSpeedSeconds on end. A
 // server that keeps up a trickle stays above such a limit: a transfer also
 // ends once, floorGraceSeconds after its start or later, fewer than
-// floorBytesPerSecond have arrived on average since its start. And how large a
-// downloaded file (a package's archive, a newer Quorvane) may grow. Generous,
-// for slow real servers and for packages far larger than any real one.
+// floorBytesPerSecond have arrived on average since its start. The catalogue,
+// small and waited for by the window, ends catalogueSeconds after its start
+// whatever the server does. And how large a downloaded file (a package's
+// archive, a newer Quorvane) may grow. Generous, for slow real servers and for
+// packages far larger than any real one.
 struct TransferLimits {
     long connectSeconds;
     long lowSpeedBytesPerSecond;
@@ -17,7 +19,8 @@ struct TransferLimits {
     long long maxFileBytes;
     long floorBytesPerSecond;
     long floorGraceSeconds;
+    long catalogueSeconds;
 };
 // The engine always transfers with these; tests shorten them to see a silent
 // server cut off, or an endless body stopped, without waiting that long.
-constexpr TransferLimits kTransferLimits = {15, 1, 30, 2LL * 1024 * 1024 * 1024, 1024, 60};
+constexpr TransferLimits kTransferLimits = {15, 1, 30, 2LL * 1024 * 1024 * 1024, 1024, 60, 120};

@@ -76,9 +76,14 @@ enum class Transfer { Catalogue, Package, SelfUpdate };
 
 // The waits cut down to 2 s, so that a silent server is cut off quickly; and a
 // low-speed limit that a trickle of 100 bytes a second stays under. The floor
-// stays the program's own.
-constexpr TransferLimits kShortWaits = {2, 1000, 2, kTransferLimits.maxFileBytes, kTransferLimits.floorBytesPerSecond,
-                                        kTransferLimits.floorGraceSeconds};
+// and the catalogue's deadline stay the program's own.
+constexpr TransferLimits kShortWaits = {2,
+                                        1000,
+                                        2,
+                                        kTransferLimits.maxFileBytes,
+                                        kTransferLimits.floorBytesPerSecond,
+                                        kTransferLimits.floorGraceSeconds,
+                                        kTransferLimits.catalogueSeconds};
 // libcurl takes the speed over its last five one-second samples, so the bytes
 // of an early reply keep it up for up to six seconds.
 constexpr DWORD kSpeedWindowMs = 6000;
@@ -175,10 +180,15 @@ PROGRAM_FOLDER_TEST(TransferBounds, ServerThatNeverAnswersEndsEachTransferWithin
 }
 
 // The floor's grace period cut down to 3 s, so that a trickle is ended within
-// seconds; the floor itself and the low-speed limit stay the program's own.
-constexpr TransferLimits kShortGrace = {kShortWaits.connectSeconds, kTransferLimits.lowSpeedBytesPerSecond,
-                                        kTransferLimits.lowSpeedSeconds, kTransferLimits.maxFileBytes,
-                                        kTransferLimits.floorBytesPerSecond, 3};
+// seconds; the floor itself, the low-speed limit and the catalogue's deadline
+// stay the program's own.
+constexpr TransferLimits kShortGrace = {kShortWaits.connectSeconds,
+                                        kTransferLimits.lowSpeedBytesPerSecond,
+                                        kTransferLimits.lowSpeedSeconds,
+                                        kTransferLimits.maxFileBytes,
+                                        kTransferLimits.floorBytesPerSecond,
+                                        3,
+                                        kTransferLimits.catalogueSeconds};
 // libcurl reports progress at every piece and about once a second in between:
 // the floor is looked at that often.
 constexpr DWORD kReportMs = 1000;
@@ -200,6 +210,24 @@ PROGRAM_FOLDER_TEST(TransferBounds, DrippingServerEndsEachTransferAtTheFloor)
         EXPECT_GE(took, bound);
         EXPECT_LT(took, bound + kReportMs + kSlackMs);
     }
+}
+
+// A catalogue that keeps well above the floor (8 KiB a second against 1 KiB)
+// but never ends: its deadline, here 6 s, ends it long after the grace period
+// of 3 s, as a time-out, and the next package of the batch installs.
+PROGRAM_FOLDER_TEST(TransferBounds, CatalogueEndsAtItsDeadlineAboveTheFloor)
+{
+    TransferLimits limits = kShortGrace;
+    limits.catalogueSeconds = 6;
+    ScriptedReply endless;
+    endless.mode = "endless";
+    endless.body = std::string(2048, ' ');
+    endless.delay = 0.25;
+    DWORD took = 0;
+    ASSERT_NO_FATAL_FAILURE(TimesOutAheadOfTheNextPackage(Transfer::Catalogue, endless, limits, &took));
+    const DWORD bound = limits.catalogueSeconds * 1000;
+    EXPECT_GE(took, bound);
+    EXPECT_LT(took, bound + kSlackMs);
 }
 
 // --- how a download ends ----------------------------------------------------------
@@ -316,9 +344,13 @@ PROGRAM_FOLDER_TEST(TransferBounds, DownloadsOfRepliesOtherThan2xxFail)
 PROGRAM_FOLDER_TEST(TransferBounds, DownloadsStopPastTheSizeLimit)
 {
     const long long limit = 256 * 1024;
-    const TransferLimits limits = {kTransferLimits.connectSeconds,      kTransferLimits.lowSpeedBytesPerSecond,
-                                   kTransferLimits.lowSpeedSeconds,     limit,
-                                   kTransferLimits.floorBytesPerSecond, kTransferLimits.floorGraceSeconds};
+    const TransferLimits limits = {kTransferLimits.connectSeconds,
+                                   kTransferLimits.lowSpeedBytesPerSecond,
+                                   kTransferLimits.lowSpeedSeconds,
+                                   limit,
+                                   kTransferLimits.floorBytesPerSecond,
+                                   kTransferLimits.floorGraceSeconds,
+                                   kTransferLimits.catalogueSeconds};
     const std::string prefix = UniquePrefix();
     const struct {
         const char* what;
