@@ -1,6 +1,7 @@
 #include "launcher/SsoLogin.h"
 
 #include "launcher/UserStore.h"
+#include "packages/LookupThreads.h"
 #include "packages/TextConversion.h"
 
 #include <winsock2.h>
@@ -98,20 +99,6 @@ std::string FormValue(CURL* curl, const std::string& value)
 size_t DiscardBody(char* data, size_t size, size_t count, void* unused)
 {
     return size * count;
-}
-
-// A lookup thread that a timed-out login left behind closes a socket of its
-// own when the lookup ends. Winsock stays started from the first login on, so
-// that libcurl's clean-up after the login cannot close that socket under the
-// thread, and its handle cannot be reused by the next login's connection
-// before the thread closes it. The process's end releases it.
-void KeepWinsockForLookups()
-{
-    static const bool started = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    (void)started;
 }
 
 std::string TicketUrl(const std::string& baseUrl)

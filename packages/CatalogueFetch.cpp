@@ -79,14 +79,19 @@ void CPackagesUpdater::FetchXmlFile()
     const std::string ansiUrl = WideToAnsi(url);
     CTransferBounds bounds(curl, m_transferLimits, static_cast<long long>(kCatalogueLimits.maxBytes));
     CatalogueTransfer transfer = {&bounds, &buffer};
+    TransferWatch watch = {this, &bounds};
+    // Small, and the window's filters wait for it: whatever the server does,
+    // the catalogue has arrived by then or failed.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_transferLimits.catalogueSeconds);
     curl_easy_setopt(curl, CURLOPT_URL, ansiUrl.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteCatalogue);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl-agent/1.0");
-    // Only so that the end of the program can cut the transfer short.
+    // So that the end of the program can cut the transfer short, and the
+    // floor end one too slow.
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenStopping);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
 
     CURLcode result = buffer.data ? bounds.Perform() : CURLE_OUT_OF_MEMORY;
     if (result == CURLE_FILESIZE_EXCEEDED) {

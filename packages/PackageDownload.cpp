@@ -26,6 +26,9 @@ int OnDownloadProgress(void* clientp, double dltotal, double dlnow, double ultot
     // The program is ending: the transfer stops here.
     if (progress->engine != nullptr && progress->engine->IsStopping())
         return 1;
+    // Too slow: ended and failed as a time-out.
+    if (progress->bounds != nullptr && progress->bounds->BelowFloor(static_cast<long long>(dlnow)))
+        return 1;
     // While the total is unknown (or the body has no length) the bar stays at 0.
     int position = dltotal > 0 ? static_cast<int>(dlnow * 100.0 / dltotal) : 0;
     // libcurl calls back many times a second; the window hears only of changes.
@@ -68,8 +71,8 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
         if (IsUsableFileName(name) && AnsiArchivePath(name, &ansiArchive))
             archive = std::fopen(ansiArchive.c_str(), "wb");
 
-        DownloadProgress progress = {Dialog, -1, this};
         CTransferBounds bounds(curl, m_transferLimits, m_transferLimits.maxFileBytes);
+        DownloadProgress progress = {Dialog, -1, this, &bounds};
         BoundedFile sink = {archive, &bounds};
         const std::string ansiUrl = WideToAnsi(url);
         curl_easy_setopt(curl, CURLOPT_URL, ansiUrl.c_str());

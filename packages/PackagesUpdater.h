@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class CTransferBounds;
 class TiXmlDocument;
 
 // What makes an existing folder at a package's path that package's own.
@@ -189,11 +190,21 @@ struct DownloadProgress {
     int lastPosition;
     // The engine whose Stop cuts the transfer short; none: never cut.
     const CPackagesUpdater* engine;
+    // The transfer's bounds, whose floor ends a transfer too slow; none: no floor.
+    CTransferBounds* bounds;
 };
 // libcurl's progress callback of a package download; clientp is a
-// DownloadProgress. 0, or 1 to abort once the engine is stopping.
+// DownloadProgress. 0, or 1 to abort once the engine is stopping or the
+// transfer has fallen below its floor.
 int OnDownloadProgress(void* clientp, double dltotal, double dlnow, double ultotal, double ulnow);
-// libcurl's progress callback of the catalogue fetch and of Quorvane's own
-// download, which show no progress; clientp is the engine. 1 aborts the
-// transfer once the engine is stopping.
+// What the progress callback of the catalogue fetch and of Quorvane's own
+// download, which show no progress, looks at: the engine whose Stop cuts the
+// transfer short, and the transfer's bounds.
+struct TransferWatch {
+    const CPackagesUpdater* engine;
+    CTransferBounds* bounds;
+};
+// libcurl's progress callback of those transfers; clientp is a TransferWatch.
+// 1 aborts the transfer once the engine is stopping or the transfer has fallen
+// below its floor.
 int AbortWhenStopping(void* clientp, long long dltotal, long long dlnow, long long ultotal, long long ulnow);

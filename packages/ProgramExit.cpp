@@ -7,6 +7,8 @@
 #define CURL_DISABLE_DEPRECATION
 #include <curl/curl.h>
 
+#include "packages/TransferBounds.h"
+
 #include <process.h>
 
 #include <type_traits>
@@ -79,7 +81,11 @@ void CPackagesUpdater::WaitUntilIdleDispatching()
         PostQuitMessage(quitCode);
 }
 
-int AbortWhenStopping(void* clientp, long long, long long, long long, long long)
+int AbortWhenStopping(void* clientp, long long, long long dlnow, long long, long long)
 {
-    return static_cast<const CPackagesUpdater*>(clientp)->IsStopping() ? 1 : 0;
+    const TransferWatch* watch = static_cast<const TransferWatch*>(clientp);
+    // The end of the program first: a transfer cut there is not a failed one.
+    if (watch->engine->IsStopping())
+        return 1;
+    return watch->bounds->BelowFloor(dlnow) ? 1 : 0;
 }

@@ -78,14 +78,16 @@ void CPackagesUpdater::UpdateThread(CPackages* package)
     if (file) {
         CTransferBounds bounds(curl, m_transferLimits, m_transferLimits.maxFileBytes);
         BoundedFile sink = {file, &bounds};
+        TransferWatch watch = {this, &bounds};
         const std::string ansiUrl = WideToAnsi(url);
         curl_easy_setopt(curl, CURLOPT_URL, ansiUrl.c_str());
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBoundedFile);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-        // Only so that the end of the program can cut the transfer short.
+        // So that the end of the program can cut the transfer short, and the
+        // floor end one too slow.
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenStopping);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
         CURLcode result = bounds.Perform();
         if (result != CURLE_OK) {
             const std::wstring error = AnsiToWide(std::string(curl_easy_strerror(result)));

@@ -3,16 +3,24 @@
 // package's archive, a newer Quorvane); TransferBounds.h applies them.
 
 // How long a transfer waits on a server that does not answer: at most
-// connectSeconds to connect, then it ends when fewer than
-// lowSpeedBytesPerSecond arrive for lowSpeedSeconds on end. And how large a
-// downloaded file (a package's archive, a newer Quorvane) may grow. Generous,
-// for slow real servers and for packages far larger than any real one.
+// connectSeconds to connect (the name lookup included), then it ends when
+// fewer than lowSpeedBytesPerSecond arrive for lowSpeedSeconds on end. A
+// server that keeps up a trickle stays above such a limit: a transfer also
+// ends once, floorGraceSeconds after its start or later, fewer than
+// floorBytesPerSecond have arrived on average since its start. The catalogue,
+// small and waited for by the window, ends catalogueSeconds after its start
+// whatever the server does. And how large a downloaded file (a package's
+// archive, a newer Quorvane) may grow. Generous, for slow real servers and for
+// packages far larger than any real one.
 struct TransferLimits {
     long connectSeconds;
     long lowSpeedBytesPerSecond;
     long lowSpeedSeconds;
     long long maxFileBytes;
+    long floorBytesPerSecond;
+    long floorGraceSeconds;
+    long catalogueSeconds;
 };
 // The engine always transfers with these; tests shorten them to see a silent
 // server cut off, or an endless body stopped, without waiting that long.
-constexpr TransferLimits kTransferLimits = {15, 1, 30, 2LL * 1024 * 1024 * 1024};
+constexpr TransferLimits kTransferLimits = {15, 1, 30, 2LL * 1024 * 1024 * 1024, 1024, 60, 120};

@@ -1,13 +1,15 @@
 // Every transfer of the engine ends, over real HTTP in a program folder of its
 // own: against a server that accepts and never answers, one that sends without
-// end, and one whose reply is not a 2xx. Each such transfer fails, leaves no
-// file, and the download worker goes on to the next job.
+// end, one whose reply is not a 2xx, and a name lookup that hangs. Each such
+// transfer fails, leaves no file, and the download worker goes on to the next
+// job.
 #include "EngineTestSupport.h"
 
 #include "packages/Folders.h"
 #include "packages/PackagePaths.h"
 
 #include "ChildProcess.h"
+#include "ImportPatch.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 
 using namespace testsupport;
 
@@ -72,13 +75,76 @@ void OfferNewQuorvane(EngineUnderTest& e, const std::string& url)
 enum class Transfer { Catalogue, Package, SelfUpdate };
 
 // The waits cut down to 2 s, so that a silent server is cut off quickly; and a
-// low-speed limit that a trickle of 100 bytes a second stays under.
-constexpr TransferLimits kShortWaits = {2, 1000, 2, kTransferLimits.maxFileBytes};
+// low-speed limit that a trickle of 100 bytes a second stays under. The floor
+// and the catalogue's deadline stay the program's own.
+constexpr TransferLimits kShortWaits = {2,
+                                        1000,
+                                        2,
+                                        kTransferLimits.maxFileBytes,
+                                        kTransferLimits.floorBytesPerSecond,
+                                        kTransferLimits.floorGraceSeconds,
+                                        kTransferLimits.catalogueSeconds};
 // libcurl takes the speed over its last five one-second samples, so the bytes
 // of an early reply keep it up for up to six seconds.
 constexpr DWORD kSpeedWindowMs = 6000;
 // A loaded machine, and the next package's download and install.
 constexpr DWORD kSlackMs = 10000;
+
+// One transfer of the engine from a server that answers as `reply` (its path
+// is set here), bounded by `limits`, with the next package of the batch queued
+// behind it: the transfer fails with libcurl's time-out and leaves nothing, and
+// the next package, which waited for it, installs. *took: from the start of the
+// transfer until both workers were idle.
+void TimesOutAheadOfTheNextPackage(Transfer transfer, ScriptedReply reply, const TransferLimits& limits, DWORD* took)
+{
+    ResetProgramTree();
+    const std::string prefix = UniquePrefix();
+    reply.path = prefix + "/slow";
+    Script(reply);
+    const std::string slowUrl = ServerUrl() + reply.path;
+    const ServedArchive next = ServePlugin(prefix, "next");
+
+    EngineUnderTest e(transfer == Transfer::Catalogue ? Widen(slowUrl) : L"", limits);
+    const DWORD start = GetTickCount();
+    if (transfer == Transfer::Package) {
+        Offer(e, L"slow", Widen(slowUrl), next.md5);
+    } else {
+        if (transfer == Transfer::Catalogue)
+            e.QueueFetch();
+        else
+            OfferNewQuorvane(e, slowUrl);
+        ASSERT_TRUE(WaitUntil([&] { return !Requests(reply.path).empty(); }, 30000));
+    }
+    Offer(e, L"next", next.url, next.md5);
+    e.InstallSelectedOnUiThread();
+    e.WaitIdle();
+    *took = GetTickCount() - start;
+
+    const std::wstring log = e.Log().Text();
+    const std::wstring timedOut = FailureLine(CURLE_OPERATION_TIMEDOUT);
+    EXPECT_EQ(Occurrences(log, timedOut), 1u) << Narrow(log);
+    EXPECT_LT(log.find(timedOut), log.find(L"DownLoadFileThread next: ")) << "the next job waited for it";
+    EXPECT_EQ(Requests(reply.path).size(), 1u);
+
+    EXPECT_TRUE(Installed(e, L"next")) << "the next package of the batch installs";
+    EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::wstring>()) << "no archive, no Quorvane.exe left";
+    const std::vector<std::wstring> statuses = StatusTexts(e.Window().Operations());
+    if (transfer == Transfer::Package) {
+        EXPECT_EQ(std::count(statuses.begin(), statuses.end(), L"更新成功"), 0) << "a package of the batch failed";
+        EXPECT_EQ(e.Window().Shown().status, L"更新失败");
+    } else {
+        EXPECT_EQ(e.Window().Shown().status, L"更新成功") << "not a package of the batch";
+    }
+}
+
+const struct {
+    const char* what;
+    Transfer transfer;
+} kTransfers[] = {
+    {"the catalogue", Transfer::Catalogue},
+    {"a package", Transfer::Package},
+    {"Quorvane's own download", Transfer::SelfUpdate},
+};
 
 // A server that accepts and never answers, and one that never stops sending
 // but sends too slowly: the transfer ends within its bound, as a failed one,
@@ -97,10 +163,7 @@ PROGRAM_FOLDER_TEST(TransferBounds, ServerThatNeverAnswersEndsEachTransferWithin
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetProgramTree();
-        const std::string prefix = UniquePrefix();
         ScriptedReply slow;
-        slow.path = prefix + "/slow";
         if (c.trickles) {
             slow.mode = "endless";
             slow.body = std::string(10, 't');
@@ -108,45 +171,63 @@ PROGRAM_FOLDER_TEST(TransferBounds, ServerThatNeverAnswersEndsEachTransferWithin
         } else {
             slow.wait = 600;
         }
-        Script(slow);
-        const std::string slowUrl = ServerUrl() + slow.path;
-        const ServedArchive next = ServePlugin(prefix, "next");
-
-        EngineUnderTest e(c.transfer == Transfer::Catalogue ? Widen(slowUrl) : L"", kShortWaits);
-        const DWORD start = GetTickCount();
-        if (c.transfer == Transfer::Package) {
-            Offer(e, L"slow", Widen(slowUrl), next.md5);
-        } else {
-            if (c.transfer == Transfer::Catalogue)
-                e.QueueFetch();
-            else
-                OfferNewQuorvane(e, slowUrl);
-            ASSERT_TRUE(WaitUntil([&] { return !Requests(slow.path).empty(); }, 30000));
-        }
-        Offer(e, L"next", next.url, next.md5);
-        e.InstallSelectedOnUiThread();
-        e.WaitIdle();
-        const DWORD took = GetTickCount() - start;
-
-        const std::wstring log = e.Log().Text();
-        const std::wstring timedOut = FailureLine(CURLE_OPERATION_TIMEDOUT);
-        EXPECT_EQ(Occurrences(log, timedOut), 1u) << Narrow(log);
-        EXPECT_LT(log.find(timedOut), log.find(L"DownLoadFileThread next: ")) << "the next job waited for it";
-        EXPECT_EQ(Requests(slow.path).size(), 1u);
+        DWORD took = 0;
+        ASSERT_NO_FATAL_FAILURE(TimesOutAheadOfTheNextPackage(c.transfer, slow, kShortWaits, &took));
         const DWORD bound = kShortWaits.lowSpeedSeconds * 1000;
         EXPECT_GE(took, bound);
         EXPECT_LT(took, bound + kSpeedWindowMs + kSlackMs);
-
-        EXPECT_TRUE(Installed(e, L"next")) << "the next package of the batch installs";
-        EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::wstring>()) << "no archive, no Quorvane.exe left";
-        const std::vector<std::wstring> statuses = StatusTexts(e.Window().Operations());
-        if (c.transfer == Transfer::Package) {
-            EXPECT_EQ(std::count(statuses.begin(), statuses.end(), L"更新成功"), 0) << "a package of the batch failed";
-            EXPECT_EQ(e.Window().Shown().status, L"更新失败");
-        } else {
-            EXPECT_EQ(e.Window().Shown().status, L"更新成功") << "not a package of the batch";
-        }
     }
+}
+
+// The floor's grace period cut down to 3 s, so that a trickle is ended within
+// seconds; the floor itself, the low-speed limit and the catalogue's deadline
+// stay the program's own.
+constexpr TransferLimits kShortGrace = {kShortWaits.connectSeconds,
+                                        kTransferLimits.lowSpeedBytesPerSecond,
+                                        kTransferLimits.lowSpeedSeconds,
+                                        kTransferLimits.maxFileBytes,
+                                        kTransferLimits.floorBytesPerSecond,
+                                        3,
+                                        kTransferLimits.catalogueSeconds};
+// libcurl reports progress at every piece and about once a second in between:
+// the floor is looked at that often.
+constexpr DWORD kReportMs = 1000;
+
+// A server that sends 2 bytes a second without end stays above the low-speed
+// limit, but far below the floor: the transfer ends once the grace period is
+// over, as a time-out, and the next package of the batch installs.
+PROGRAM_FOLDER_TEST(TransferBounds, DrippingServerEndsEachTransferAtTheFloor)
+{
+    for (const auto& c : kTransfers) {
+        SCOPED_TRACE(c.what);
+        ScriptedReply drip;
+        drip.mode = "endless";
+        drip.body = "dd";
+        drip.delay = 1;
+        DWORD took = 0;
+        ASSERT_NO_FATAL_FAILURE(TimesOutAheadOfTheNextPackage(c.transfer, drip, kShortGrace, &took));
+        const DWORD bound = kShortGrace.floorGraceSeconds * 1000;
+        EXPECT_GE(took, bound);
+        EXPECT_LT(took, bound + kReportMs + kSlackMs);
+    }
+}
+
+// A catalogue that keeps well above the floor (8 KiB a second against 1 KiB)
+// but never ends: its deadline, here 6 s, ends it long after the grace period
+// of 3 s, as a time-out, and the next package of the batch installs.
+PROGRAM_FOLDER_TEST(TransferBounds, CatalogueEndsAtItsDeadlineAboveTheFloor)
+{
+    TransferLimits limits = kShortGrace;
+    limits.catalogueSeconds = 6;
+    ScriptedReply endless;
+    endless.mode = "endless";
+    endless.body = std::string(2048, ' ');
+    endless.delay = 0.25;
+    DWORD took = 0;
+    ASSERT_NO_FATAL_FAILURE(TimesOutAheadOfTheNextPackage(Transfer::Catalogue, endless, limits, &took));
+    const DWORD bound = limits.catalogueSeconds * 1000;
+    EXPECT_GE(took, bound);
+    EXPECT_LT(took, bound + kSlackMs);
 }
 
 // --- how a download ends ----------------------------------------------------------
@@ -263,8 +344,13 @@ PROGRAM_FOLDER_TEST(TransferBounds, DownloadsOfRepliesOtherThan2xxFail)
 PROGRAM_FOLDER_TEST(TransferBounds, DownloadsStopPastTheSizeLimit)
 {
     const long long limit = 256 * 1024;
-    const TransferLimits limits = {kTransferLimits.connectSeconds, kTransferLimits.lowSpeedBytesPerSecond,
-                                   kTransferLimits.lowSpeedSeconds, limit};
+    const TransferLimits limits = {kTransferLimits.connectSeconds,
+                                   kTransferLimits.lowSpeedBytesPerSecond,
+                                   kTransferLimits.lowSpeedSeconds,
+                                   limit,
+                                   kTransferLimits.floorBytesPerSecond,
+                                   kTransferLimits.floorGraceSeconds,
+                                   kTransferLimits.catalogueSeconds};
     const std::string prefix = UniquePrefix();
     const struct {
         const char* what;
@@ -326,6 +412,145 @@ PROGRAM_FOLDER_TEST(TransferBounds, TheProgramsSizeLimitIsTwoGiB)
             Script(reply);
             ExpectFailed(d.target, Download(d.target, ServerUrl() + reply.path, L"", kTransferLimits), c.failure);
         }
+    }
+}
+
+// A slow server that keeps well above the floor (8 KiB a second against 1 KiB)
+// for longer than the grace period: the download completes, and the package
+// installs.
+PROGRAM_FOLDER_TEST(TransferBounds, SteadyDownloadAboveTheFloorCompletes)
+{
+    const std::string prefix = UniquePrefix();
+    // 40 KiB stored as they are, so that the archive takes five seconds.
+    const ServedArchive archive =
+        ServeArchive(prefix, "pkg.zip",
+                     {{"pkg/"},
+                      {"pkg/info.xml", "<vaqplugins/>"},
+                      {"pkg/data.bin", "pkg"},
+                      {"pkg/padding.bin", "0123456789abcdef", 2560, "stored"}});
+    int n = 0;
+    for (const auto& d : kDownloads) {
+        SCOPED_TRACE(d.what);
+        ScriptedReply steady;
+        steady.path = prefix + "/steady" + std::to_string(++n);
+        steady.body = ReadFileBytes(archive.path);
+        ASSERT_GT(steady.body.size(), 40u * 1024);
+        steady.mode = "slow";
+        steady.piece = 2048;
+        steady.delay = 0.25;
+        Script(steady);
+        const DWORD start = GetTickCount();
+        const DownloadEnd end = Download(d.target, ServerUrl() + steady.path, archive.md5, kShortGrace);
+        const DWORD took = GetTickCount() - start;
+        ExpectTransferred(d.target, end, true);
+        EXPECT_GT(took, kShortGrace.floorGraceSeconds * 1000 + kReportMs) << "the floor was looked at on the way";
+    }
+}
+
+// --- a name lookup that hangs ----------------------------------------------------
+
+// While it lives, every name lookup of this program hangs in the system's
+// resolver, as with a name server that never answers: the program's import of
+// getaddrinfo, which libcurl's lookup thread calls, points at a stand-in that
+// waits until the end of the object (at most half a minute, so that a transfer
+// that waits for its lookup still ends, late) and then fails.
+class HungLookups {
+public:
+    HungLookups() : m_patch("ws2_32.dll", "getaddrinfo", reinterpret_cast<void*>(&Hang)) {}
+    ~HungLookups()
+    {
+        SetEvent(s_release);
+        EXPECT_TRUE(WaitUntil([] { return s_held.load() == 0; }, 10000)) << "a hung lookup ended once let go";
+        CloseHandle(s_release);
+    }
+    HungLookups(const HungLookups&) = delete;
+    HungLookups& operator=(const HungLookups&) = delete;
+
+    bool Installed() const { return m_patch.Installed(); }
+    // The lookups that began, and those still hung.
+    int Called() const { return s_called.load(); }
+    int Held() const { return s_held.load(); }
+
+private:
+    static int WSAAPI Hang(const char*, const char*, const ADDRINFOA*, ADDRINFOA** result)
+    {
+        ++s_called;
+        ++s_held;
+        WaitForSingleObject(s_release, 30000);
+        *result = nullptr;
+        --s_held;
+        return WSAHOST_NOT_FOUND;
+    }
+    static HANDLE Reset()
+    {
+        s_called = 0;
+        s_held = 0;
+        s_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        return s_release;
+    }
+
+    static HANDLE s_release;
+    static std::atomic<int> s_called;
+    static std::atomic<int> s_held;
+    // Before the patch: no lookup may reach the stand-in before its event exists.
+    HANDLE m_release = Reset();
+    ImportPatch m_patch;
+};
+HANDLE HungLookups::s_release = nullptr;
+std::atomic<int> HungLookups::s_called{0};
+std::atomic<int> HungLookups::s_held{0};
+
+// A catalogue on a host whose name never resolves: the fetch ends at its
+// connect bound with the lookup still hung, and the next job runs; and the
+// close cuts such a fetch short at once. Neither waits for the lookup.
+PROGRAM_FOLDER_TEST(TransferBounds, HungNameLookupHoldsNeitherTheWorkerNorTheClose)
+{
+    const std::wstring catalogue = L"http://update.hung-lookup.example/updateinfo.xml";
+    {
+        SCOPED_TRACE("the connect bound");
+        ResetProgramTree();
+        const ServedArchive next = ServePlugin(UniquePrefix(), "next");
+        HungLookups lookups;
+        ASSERT_TRUE(lookups.Installed()) << "the program imports getaddrinfo from ws2_32.dll";
+        EngineUnderTest e(catalogue, kShortWaits);
+        const DWORD start = GetTickCount();
+        e.QueueFetch();
+        Offer(e, L"next", next.url, next.md5);
+        e.InstallSelectedOnUiThread();
+        e.WaitIdle();
+        const DWORD took = GetTickCount() - start;
+
+        EXPECT_EQ(lookups.Called(), 1);
+        EXPECT_EQ(lookups.Held(), 1) << "the fetch did not wait for its lookup";
+        const std::wstring log = e.Log().Text();
+        const std::wstring timedOut = FailureLine(CURLE_OPERATION_TIMEDOUT);
+        EXPECT_EQ(Occurrences(log, timedOut), 1u) << Narrow(log);
+        EXPECT_LT(log.find(timedOut), log.find(L"DownLoadFileThread next: ")) << "the next job waited for it";
+        const DWORD bound = kShortWaits.connectSeconds * 1000;
+        EXPECT_GE(took, bound);
+        EXPECT_LT(took, bound + kSlackMs);
+        EXPECT_TRUE(Installed(e, L"next")) << "the next package of the batch installs";
+    }
+    {
+        SCOPED_TRACE("the close");
+        ResetProgramTree();
+        HungLookups lookups;
+        EngineUnderTest e(catalogue);
+        e.QueueFetch();
+        ASSERT_TRUE(WaitUntil([&] { return lookups.Called() == 1; }, 30000));
+        DWORD took = 0;
+        WaitBounded([&] {
+            e.Window().OnUiThread([&] {
+                const DWORD start = GetTickCount();
+                e.Engine().Stop();
+                e.Engine().WaitUntilIdleDispatching();
+                took = GetTickCount() - start;
+            });
+        }, 60000, "the wait at close");
+        // At the fetch's next progress report, about a second at most.
+        EXPECT_LT(took, 5000u);
+        EXPECT_EQ(lookups.Held(), 1) << "the close did not wait for the lookup";
+        EXPECT_TRUE(e.Window().OperationsNamed(L"populate").empty()) << "no merge";
     }
 }
 
