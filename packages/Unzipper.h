@@ -64,8 +64,11 @@ public:
     bool ReadEntryInfo(ZipEntryInfo& info);
     // Fails for a name that did not fit the record (or holds a zero byte), that
     // would lead outside the target folder, holds a ":" or names a device in
-    // any of its components, and for data that does not come out at the
-    // claimed size with the claimed CRC.
+    // any of its components, for data that does not come out at the claimed
+    // size with the claimed CRC, and when the file it made stands under another
+    // path below the target folder than the entry's, letter case included (the
+    // file system cut a name short, or opened an existing file or folder of
+    // other letter case); that file is removed again.
     bool ExtractEntry(const std::wstring& targetFolder, bool flatten);
 
     // Creates every missing folder of `folder`.
