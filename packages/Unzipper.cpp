@@ -137,7 +137,7 @@ std::wstring LastComponent(const std::wstring& name)
     return slash == std::wstring::npos ? name : name.substr(slash + 1);
 }
 
-// Whether the file open as `handle` stands at a path that ends in
+// Whether the file or folder open as `handle` stands at a path that ends in
 // "\" and `tail`, exactly, letter case included. A file system may make a name
 // other than the one it was asked for and still report success: Wine on Linux
 // cuts a component to the 255 bytes of UTF-8 that Linux keeps, and every
@@ -173,6 +173,21 @@ void RemoveWhenClosed(HANDLE handle)
     FILE_DISPOSITION_INFO disposition = {};
     disposition.DeleteFile = TRUE;
     SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// Whether the folder just made at `folder` carries the name it was asked for;
+// one that came out under another name is removed again, by what it really is.
+bool MadeFolderHasItsName(const std::wstring& folder)
+{
+    const std::wstring name = LastComponent(FullPath(folder));
+    FileHandle made(CreateFileW(folder.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!made.IsOpen())
+        return false;
+    if (OpenPathEndsWith(made.Get(), name))
+        return true;
+    RemoveWhenClosed(made.Get());
+    return false;
 }
 
 // This minizip is built without bzip2: for such entries it would hand out the
@@ -496,7 +511,9 @@ bool CUnzipper::EnsureFolder(const std::wstring& folder)
         return false;
     if (PathFileExistsW(folder.c_str()))
         return true;
-    return CreateDirectoryW(folder.c_str(), nullptr) != FALSE;
+    // A folder that was there already is taken as it is; one made here must
+    // have the name it was made for.
+    return CreateDirectoryW(folder.c_str(), nullptr) != FALSE && MadeFolderHasItsName(folder);
 }
 
 bool CUnzipper::EnsureParentFolder(const std::wstring& filePath)

@@ -71,7 +71,8 @@ public:
     // other letter case); that file is removed again.
     bool ExtractEntry(const std::wstring& targetFolder, bool flatten);
 
-    // Creates every missing folder of `folder`.
+    // Creates every missing folder of `folder`. False also when a folder it
+    // made did not get exactly the name it asked for; that folder is removed.
     static bool EnsureFolder(const std::wstring& folder);
     // Creates the folder that is to hold `filePath`.
     static bool EnsureParentFolder(const std::wstring& filePath);
