@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 namespace {
@@ -110,21 +111,83 @@ std::wstring FullPath(const std::wstring& path)
 // Whether Windows resolves `path` to the folder itself or to something below it:
 // the joined path as the system itself reads it, behind the name rules above
 // (a device name it resolves would swallow the data and count as extracted).
-bool ResolvesInside(const std::wstring& folder, const std::wstring& path)
+// `below` receives the rest of that reading behind the folder (empty for the
+// folder itself), the names as the file system is asked to make them: "."
+// components, doubled separators and the trailing dots it drops are gone.
+bool ResolvesInside(const std::wstring& folder, const std::wstring& path, std::wstring* below)
 {
+    below->clear();
     std::wstring fullFolder = FullPath(folder);
     std::wstring fullPath = FullPath(path);
     if (fullFolder.empty() || fullPath.size() < fullFolder.size())
         return false;
     if (_wcsnicmp(fullPath.c_str(), fullFolder.c_str(), fullFolder.size()) != 0)
         return false;
-    return fullPath.size() == fullFolder.size() || fullPath[fullFolder.size()] == L'\\';
+    if (fullPath.size() == fullFolder.size())
+        return true;
+    if (fullPath[fullFolder.size()] != L'\\')
+        return false;
+    *below = fullPath.substr(fullFolder.size() + 1);
+    return true;
 }
 
 std::wstring LastComponent(const std::wstring& name)
 {
     size_t slash = name.rfind(L'\\');
     return slash == std::wstring::npos ? name : name.substr(slash + 1);
+}
+
+// Whether the file or folder open as `handle` stands at a path that ends in
+// "\" and `tail`, exactly, letter case included. A file system may make a name
+// other than the one it was asked for and still report success: Wine on Linux
+// cuts a component to the 255 bytes of UTF-8 that Linux keeps, and every
+// system that ignores letter case opens an existing "A.txt" when asked for
+// "a.txt". The path of the open handle tells what was really made. Only the
+// tail is compared: the part before it may be reached through other letter
+// case, a short name or a mapped drive.
+bool OpenPathEndsWith(HANDLE handle, const std::wstring& tail)
+{
+    const DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    const DWORD kBufferChars = 1024;
+    wchar_t buffer[kBufferChars];
+    std::vector<wchar_t> larger;
+    const wchar_t* path = buffer;
+    DWORD length = GetFinalPathNameByHandleW(handle, buffer, kBufferChars, kFlags);
+    if (length >= kBufferChars) {
+        // Too long for the buffer: the count is then the size it needs.
+        larger.resize(length);
+        length = GetFinalPathNameByHandleW(handle, larger.data(), static_cast<DWORD>(larger.size()), kFlags);
+        if (length >= larger.size())
+            return false;
+        path = larger.data();
+    }
+    if (tail.empty() || length <= tail.size())
+        return false;
+    const wchar_t* end = path + (length - tail.size());
+    return end[-1] == L'\\' && std::wmemcmp(end, tail.data(), tail.size()) == 0;
+}
+
+// Has what is open as `handle` removed once the handle is closed.
+void RemoveWhenClosed(HANDLE handle)
+{
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// Whether the folder just made at `folder` carries the name it was asked for;
+// one that came out under another name is removed again, by what it really is.
+bool MadeFolderHasItsName(const std::wstring& folder)
+{
+    const std::wstring name = LastComponent(FullPath(folder));
+    FileHandle made(CreateFileW(folder.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!made.IsOpen())
+        return false;
+    if (OpenPathEndsWith(made.Get(), name))
+        return true;
+    RemoveWhenClosed(made.Get());
+    return false;
 }
 
 // This minizip is built without bzip2: for such entries it would hand out the
@@ -367,21 +430,33 @@ bool CUnzipper::ExtractEntry(const std::wstring& targetFolder, bool flatten)
 
     const std::wstring name = info.m_name;
     std::wstring outputPath = JoinPath(targetFolder, name);
-    if (outputPath.size() > kMaxPathChars || NameLeadsOutside(name) || !ResolvesInside(targetFolder, outputPath))
+    std::wstring below;
+    if (outputPath.size() > kMaxPathChars || NameLeadsOutside(name) ||
+        !ResolvesInside(targetFolder, outputPath, &below))
         return false;
 
     if (info.m_isFolder)
         return EnsureFolder(outputPath);
 
-    if (flatten)
+    if (flatten) {
         outputPath = JoinPath(targetFolder, LastComponent(name));
+        if (!ResolvesInside(targetFolder, outputPath, &below))
+            return false;
+    }
     if (!EnsureParentFolder(outputPath))
         return false;
 
-    FileHandle output(CreateFileW(outputPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr));
+    // DELETE access lets a file that came out under another name than its
+    // entry's (cut short, or an existing file in other letter case) be removed
+    // again through this handle.
+    FileHandle output(CreateFileW(outputPath.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!output.IsOpen())
         return false;
+    if (!OpenPathEndsWith(output.Get(), below)) {
+        RemoveWhenClosed(output.Get());
+        return false;
+    }
     if (!IsDecodedMethod(info.m_compressionMethod) || unzOpenCurrentFile(m_archive) != UNZ_OK)
         return false;
 
@@ -436,7 +511,9 @@ bool CUnzipper::EnsureFolder(const std::wstring& folder)
         return false;
     if (PathFileExistsW(folder.c_str()))
         return true;
-    return CreateDirectoryW(folder.c_str(), nullptr) != FALSE;
+    // A folder that was there already is taken as it is; one made here must
+    // have the name it was made for.
+    return CreateDirectoryW(folder.c_str(), nullptr) != FALSE && MadeFolderHasItsName(folder);
 }
 
 bool CUnzipper::EnsureParentFolder(const std::wstring& filePath)

@@ -64,11 +64,15 @@ public:
     bool ReadEntryInfo(ZipEntryInfo& info);
     // Fails for a name that did not fit the record (or holds a zero byte), that
     // would lead outside the target folder, holds a ":" or names a device in
-    // any of its components, and for data that does not come out at the
-    // claimed size with the claimed CRC.
+    // any of its components, for data that does not come out at the claimed
+    // size with the claimed CRC, and when the file it made stands under another
+    // path below the target folder than the entry's, letter case included (the
+    // file system cut a name short, or opened an existing file or folder of
+    // other letter case); that file is removed again.
     bool ExtractEntry(const std::wstring& targetFolder, bool flatten);
 
-    // Creates every missing folder of `folder`.
+    // Creates every missing folder of `folder`. False also when a folder it
+    // made did not get exactly the name it asked for; that folder is removed.
     static bool EnsureFolder(const std::wstring& folder);
     // Creates the folder that is to hold `filePath`.
     static bool EnsureParentFolder(const std::wstring& filePath);

@@ -633,6 +633,89 @@ TEST(Unzip, NamesAreReadAsTheirMakerWroteThem)
     }
 }
 
+std::string Repeat(const std::string& piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+std::wstring Repeat(const std::wstring& piece, int times)
+{
+    std::wstring out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+ZipEntrySpec RawName(ZipEntrySpec e)
+{
+    e.rawName = true;
+    return e;
+}
+
+TEST(Unzip, EntriesTheFileSystemWouldStoreUnderAnotherNameFail)
+{
+    // Linux keeps at most 255 bytes of UTF-8 in one name, and Wine makes a file
+    // or folder of a longer name under that name cut short, without an error.
+    // A file system that ignores letter case opens the existing file of the
+    // other case. Either way the entry would land elsewhere than its name says.
+    const std::string wen = "\xe6\x96\x87";   // the CJK character for "text", three bytes in UTF-8
+    const std::string wen936 = "\xce\xc4";    // the same character in code page 936
+    struct Case {
+        const char* what;
+        std::vector<ZipEntrySpec> entries;   // between first.txt and last.txt
+        bool flatten;
+        Paths alsoLeft;   // what stays of them in the target besides first.txt
+    };
+    const Case cases[] = {
+        {"two names of 263 bytes that agree in their first 255",
+         {Entry(Repeat(wen, 86) + "A.txt", "A"), Entry(Repeat(wen, 86) + "B.txt", "B")}, false, {}},
+        {"a name of 261 bytes that would lose its extension", {Entry("ab" + Repeat(wen, 85) + ".dll")}, false, {}},
+        {"a folder entry of 258 bytes", {Entry(Repeat(wen, 86) + "/")}, false, {}},
+        {"a file in a folder of 258 bytes", {Entry(Repeat(wen, 86) + "/x.txt")}, false, {}},
+        {"a name of 263 bytes in code page 936, without the UTF-8 flag",
+         {RawName(Entry(Repeat(wen936, 86) + "A.txt"))}, false, {}},
+        {"a file in a folder of 258 bytes in code page 936, without the UTF-8 flag",
+         {RawName(Entry(Repeat(wen936, 86) + "/x.txt"))}, false, {}},
+        {"a name of 263 bytes in a folder, flattened", {Entry("sub/" + Repeat(wen, 86) + "A.txt")}, true, {}},
+        {"two file names that differ in letter case only", {Entry("A.txt", "A"), Entry("a.txt", "a")}, false, {}},
+        {"two paths whose folders differ in letter case only", {Entry("Dir/a.txt", "1"), Entry("dir/a.txt", "2")},
+         false, {L"Dir\\"}},
+        {"two names in different folders, flattened, that differ in letter case only",
+         {Entry("one/X.txt", "1"), Entry("two/x.txt", "2")}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace w;
+        std::vector<ZipEntrySpec> entries{Entry("first.txt", "first")};
+        entries.insert(entries.end(), c.entries.begin(), c.entries.end());
+        entries.push_back(Entry("last.txt"));
+        MakeZip(w.archive, entries);
+
+        EXPECT_FALSE(CUnzipper::Unzip(w.archive, w.target, c.flatten));
+        Paths expected = c.alsoLeft;
+        expected.push_back(L"first.txt");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Tree(w.target), expected);
+        EXPECT_EQ(ReadFileBytes(w.Out(L"first.txt")), "first");
+    }
+}
+
+TEST(Unzip, NamesOf200BytesKeepTheirNames)
+{
+    const std::string name = Repeat("\xe6\x96\x87", 66) + "ab";   // 200 bytes of UTF-8
+    const std::wstring wide = Repeat(L"\u6587", 66) + L"ab";
+    Workspace w;
+    MakeZip(w.archive, {Entry(name + "/"), Entry(name + "/" + name, "inner"), Entry("top" + name, "top")});
+
+    ASSERT_TRUE(CUnzipper::Unzip(w.archive, w.target, false));
+    EXPECT_EQ(Tree(w.target), (Paths{L"top" + wide, wide + L"\\", wide + L"\\" + wide}));
+    EXPECT_EQ(ReadFileBytes(w.Out(wide + L"\\" + wide)), "inner");
+    EXPECT_EQ(ReadFileBytes(w.Out(L"top" + wide)), "top");
+}
+
 // --- the class's own operations -------------------------------------------------
 
 TEST(CUnzipper, EntryInfoAsTheDirectoryRecordsIt)
