@@ -2,6 +2,7 @@
 
 #include "packages/DeviceNames.h"
 #include "packages/FileOwners.h"
+#include "packages/MadeNames.h"
 #include "packages/ZipDirectoryEnd.h"
 #include "platform/mfc/CodePageText.h"
 
@@ -135,44 +136,6 @@ std::wstring LastComponent(const std::wstring& name)
 {
     size_t slash = name.rfind(L'\\');
     return slash == std::wstring::npos ? name : name.substr(slash + 1);
-}
-
-// Whether the file or folder open as `handle` stands at a path that ends in
-// "\" and `tail`, exactly, letter case included. A file system may make a name
-// other than the one it was asked for and still report success: Wine on Linux
-// cuts a component to the 255 bytes of UTF-8 that Linux keeps, and every
-// system that ignores letter case opens an existing "A.txt" when asked for
-// "a.txt". The path of the open handle tells what was really made. Only the
-// tail is compared: the part before it may be reached through other letter
-// case, a short name or a mapped drive.
-bool OpenPathEndsWith(HANDLE handle, const std::wstring& tail)
-{
-    const DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
-    const DWORD kBufferChars = 1024;
-    wchar_t buffer[kBufferChars];
-    std::vector<wchar_t> larger;
-    const wchar_t* path = buffer;
-    DWORD length = GetFinalPathNameByHandleW(handle, buffer, kBufferChars, kFlags);
-    if (length >= kBufferChars) {
-        // Too long for the buffer: the count is then the size it needs.
-        larger.resize(length);
-        length = GetFinalPathNameByHandleW(handle, larger.data(), static_cast<DWORD>(larger.size()), kFlags);
-        if (length >= larger.size())
-            return false;
-        path = larger.data();
-    }
-    if (tail.empty() || length <= tail.size())
-        return false;
-    const wchar_t* end = path + (length - tail.size());
-    return end[-1] == L'\\' && std::wmemcmp(end, tail.data(), tail.size()) == 0;
-}
-
-// Has what is open as `handle` removed once the handle is closed.
-void RemoveWhenClosed(HANDLE handle)
-{
-    FILE_DISPOSITION_INFO disposition = {};
-    disposition.DeleteFile = TRUE;
-    SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 // Whether the folder just made at `folder` carries the name it was asked for;
