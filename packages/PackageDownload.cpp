@@ -16,9 +16,55 @@
 #include "packages/TextConversion.h"
 #include "packages/TransferBounds.h"
 
+#include "packages/MadeNames.h"
+
 #include <curl/curl.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdint>
 #include <cstdio>
+
+namespace {
+
+// The package's archive at `ansiPath`, opened for writing and emptied, as the
+// C runtime's "wb" does, but only once the file opened is known to carry the
+// archive's name `fileName`: where the file system cuts a long name short, or
+// finds a file by its short name, the path may reach another package's
+// archive, which must be neither emptied nor removed. Letter case does not
+// matter: archives of names in other letter case are one archive, which the
+// claims keep to one package at a time. A file this made under another name
+// is removed again. Null when the archive cannot be had.
+FILE* OpenArchiveForWriting(const std::string& ansiPath, const std::wstring& fileName)
+{
+    HANDLE file = CreateFileA(ansiPath.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    const bool made = GetLastError() != ERROR_ALREADY_EXISTS;
+    if (!OpenPathEndsWith(file, fileName, LetterCase::Any)) {
+        if (made)
+            RemoveWhenClosed(file);
+        CloseHandle(file);
+        return nullptr;
+    }
+    if (!SetEndOfFile(file)) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+    if (descriptor == -1) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    FILE* stream = _fdopen(descriptor, "wb");
+    if (stream == nullptr)
+        _close(descriptor);
+    return stream;
+}
+
+} // namespace
 
 int OnDownloadProgress(void* clientp, double dltotal, double dlnow, double ultotal, double ulnow)
 {
@@ -69,7 +115,7 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
         FILE* archive = nullptr;
         std::string ansiArchive;
         if (IsUsableFileName(name) && AnsiArchivePath(name, &ansiArchive))
-            archive = std::fopen(ansiArchive.c_str(), "wb");
+            archive = OpenArchiveForWriting(ansiArchive, name + L".zip");
 
         CTransferBounds bounds(curl, m_transferLimits, m_transferLimits.maxFileBytes);
         DownloadProgress progress = {Dialog, -1, this, &bounds};

@@ -458,6 +458,53 @@ PROGRAM_FOLDER_TEST(PackageDownload, ANameWithoutAnExactAnsiFormHasNoArchive)
     EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
 }
 
+// The file system also finds a file by its short (8.3) name: a package named
+// like the short name of another's archive would open that archive, and a
+// name cut short (Wine keeps 255 bytes of UTF-8 in one part of a name) could
+// too. Such a download gets no archive: the other package's, waiting for its
+// install, is neither emptied nor removed, and installs.
+PROGRAM_FOLDER_TEST(PackageDownload, AnArchiveNameThatReachesAnothersGetsNoArchive)
+{
+    // Short names follow from the long name alone.
+    TempDir scratch(L"shortname");
+    ASSERT_TRUE(WriteFileBytes(scratch / L"camerapro.zip", "x"));
+    wchar_t shortPath[MAX_PATH];
+    const DWORD length = GetShortPathNameW((scratch / L"camerapro.zip").c_str(), shortPath, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
+    std::wstring alias = shortPath;
+    alias = alias.substr(alias.rfind(L'\\') + 1);
+    ASSERT_EQ(_wcsicmp(alias.substr(alias.size() - 4).c_str(), L".zip"), 0) << Narrow(alias);
+    alias.resize(alias.size() - 4);
+    ASSERT_NE(_wcsicmp(alias.c_str(), L"camerapro"), 0) << "the archive has a short name of its own";
+
+    const std::string prefix = UniquePrefix();
+    ServedArchive own = ServeArchive(prefix, "first.zip", PluginArchive("camerapro", "the first's own"));
+    ServedArchive other = ServeArchive(prefix, "second.zip", PluginArchive(Narrow(alias), "the second's"));
+    EngineUnderTest e;
+    AddOffered(e, L"camerapro", own);
+    AddOffered(e, alias, other);
+    {
+        InstallQueueGate gate(e.Engine());
+        e.InstallSelectedOnUiThread();
+        WaitBounded([&] { e.Engine().DownloadQueue.WaitIdle(); }, 60000, "the downloads");
+        EXPECT_TRUE(ReadFileBytes(M() + L"temp\\camerapro.zip") == ReadFileBytes(own.path))
+            << "the first's archive is as it was downloaded";
+        gate.Open();
+        e.WaitIdle();
+    }
+    const std::vector<RecordedRequest> requests = Requests(prefix);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, prefix + "/first.zip");
+    const std::vector<RecordCopy> records = e.Records();
+    EXPECT_EQ(records.at(0).state, PackageState::Installed);
+    EXPECT_EQ(ReadFileBytes(M() + L"plugins\\android\\camerapro\\data.bin"), "the first's own");
+    EXPECT_EQ(records.at(1).state, PackageState::NotInstalled);
+    EXPECT_EQ(FolderEntries(M() + L"plugins\\android"), std::vector<std::wstring>{L"camerapro"});
+    EXPECT_EQ(e.Window().Shown().status, L"\u66f4\u65b0\u5931\u8d25");
+    EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+}
+
 // Package alpha's install fails while beta still downloads. The end of the
 // downloads then keeps the failure in the status line, and the install button
 // counts alpha, which is still ticked and has its URL, but not beta, which is
