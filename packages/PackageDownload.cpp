@@ -11,12 +11,11 @@
 #include "manager_app/QuorvaneApp.h"
 #include "packages/DebugLog.h"
 #include "packages/Folders.h"
+#include "packages/MadeNames.h"
 #include "packages/PackageList.h"
 #include "packages/PackagePaths.h"
 #include "packages/TextConversion.h"
 #include "packages/TransferBounds.h"
-
-#include "packages/MadeNames.h"
 
 #include <curl/curl.h>
 
