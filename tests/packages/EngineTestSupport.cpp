@@ -101,6 +101,20 @@ std::vector<RecordCopy> EngineUnderTest::Records()
     return out;
 }
 
+DWORD StopAndWait(EngineUnderTest& e)
+{
+    DWORD took = 0;
+    WaitBounded([&] {
+        e.Window().OnUiThread([&] {
+            const DWORD start = GetTickCount();
+            e.Engine().Stop();
+            e.Engine().WaitUntilIdleDispatching();
+            took = GetTickCount() - start;
+        });
+    }, 60000, "the wait at close");
+    return took;
+}
+
 QueueGate::QueueGate(async::CJobScheduler& queue) : m_open(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
     new async::CAsyncCall(&queue, this, &QueueGate::Block);

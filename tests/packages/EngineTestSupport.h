@@ -52,6 +52,10 @@ private:
     std::string m_mergeText;
 };
 
+// Stop and the UI thread's wait, as the window's close does them; the time the
+// wait took.
+DWORD StopAndWait(EngineUnderTest& e);
+
 // Holds one of the engine's queues: a job that waits until Open, queued ahead
 // of what comes after it, so that a test can change the list or queue more
 // work before the held jobs run.

@@ -427,82 +427,70 @@ PROGRAM_FOLDER_TEST(PackageDownload, TheEndOfABatchIsShownWhileOtherDownloadsWai
     EXPECT_EQ(ReadFileBytes(M() + L"temp\\Quorvane.exe"), "new Quorvane");
 }
 
-// A name that the ANSI code page cannot hold exactly is no archive's name: a
-// look-alike ("pkga" for "pkg\u00aa") would be the archive of another package of
-// the batch, emptied while that one waits for its install. Such a download
-// fails without a transfer, and the other package installs its own archive.
-PROGRAM_FOLDER_TEST(PackageDownload, ANameWithoutAnExactAnsiFormHasNoArchive)
+// The short name of a file that exists, from its long name alone (Wine's
+// short names follow from it).
+std::wstring ShortNameOf(const std::wstring& longName)
 {
-    const std::string prefix = UniquePrefix();
-    ServedArchive plain = ServeArchive(prefix, "plain.zip", PluginArchive("pkga", "pkga's own"));
-    ServedArchive lookAlike = ServeArchive(prefix, "lookalike.zip", PluginArchive("pkg\xc2\xaa", "the other"));
-    EngineUnderTest e;
-    AddOffered(e, L"pkga", plain);
-    AddOffered(e, L"pkg\u00aa", lookAlike);
-    {
-        InstallQueueGate gate(e.Engine());
-        e.InstallSelectedOnUiThread();
-        WaitBounded([&] { e.Engine().DownloadQueue.WaitIdle(); }, 60000, "the downloads");
-        gate.Open();
-        e.WaitIdle();
-    }
-    const std::vector<RecordedRequest> requests = Requests(prefix);
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].target, prefix + "/plain.zip");
-    const std::vector<RecordCopy> records = e.Records();
-    EXPECT_EQ(records.at(0).state, PackageState::Installed);
-    EXPECT_EQ(ReadFileBytes(M() + L"plugins\\android\\pkga\\data.bin"), "pkga's own");
-    EXPECT_EQ(records.at(1).state, PackageState::NotInstalled);
-    EXPECT_EQ(FolderEntries(M() + L"plugins\\android"), std::vector<std::wstring>{L"pkga"});
-    EXPECT_EQ(e.Window().Shown().status, L"\u66f4\u65b0\u5931\u8d25");
-    EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+    TempDir scratch(L"shortname");
+    if (!WriteFileBytes(scratch / longName, "x"))
+        return std::wstring();
+    wchar_t shortPath[MAX_PATH];
+    const DWORD length = GetShortPathNameW((scratch / longName).c_str(), shortPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return std::wstring();
+    const std::wstring path = shortPath;
+    return path.substr(path.rfind(L'\\') + 1);
 }
 
-// The file system also finds a file by its short (8.3) name: a package named
-// like the short name of another's archive would open that archive, and a
-// name cut short (Wine keeps 255 bytes of UTF-8 in one part of a name) could
-// too. Such a download gets no archive: the other package's, waiting for its
-// install, is neither emptied nor removed, and installs.
-PROGRAM_FOLDER_TEST(PackageDownload, AnArchiveNameThatReachesAnothersGetsNoArchive)
+// A package whose archive path would open another package's archive of the
+// batch: a name that the ANSI code page cannot hold exactly ("pkg\u00aa",
+// whose look-alike is "pkga"), or one that the file system finds by its short
+// (8.3) name ("camerapro.zip" as "CAME~XYZ.zip"; a name cut short could do the
+// same). Such a download gets no archive and makes no transfer: the other
+// package's archive, waiting for its install, is neither emptied nor removed,
+// and installs.
+PROGRAM_FOLDER_TEST(PackageDownload, AnArchivePathThatReachesAnothersGetsNoArchive)
 {
-    // Short names follow from the long name alone.
-    TempDir scratch(L"shortname");
-    ASSERT_TRUE(WriteFileBytes(scratch / L"camerapro.zip", "x"));
-    wchar_t shortPath[MAX_PATH];
-    const DWORD length = GetShortPathNameW((scratch / L"camerapro.zip").c_str(), shortPath, MAX_PATH);
-    ASSERT_GT(length, 0u);
-    ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
-    std::wstring alias = shortPath;
-    alias = alias.substr(alias.rfind(L'\\') + 1);
+    const std::wstring alias = ShortNameOf(L"camerapro.zip");
+    ASSERT_GT(alias.size(), 4u);
     ASSERT_EQ(_wcsicmp(alias.substr(alias.size() - 4).c_str(), L".zip"), 0) << Narrow(alias);
-    alias.resize(alias.size() - 4);
-    ASSERT_NE(_wcsicmp(alias.c_str(), L"camerapro"), 0) << "the archive has a short name of its own";
-
-    const std::string prefix = UniquePrefix();
-    ServedArchive own = ServeArchive(prefix, "first.zip", PluginArchive("camerapro", "the first's own"));
-    ServedArchive other = ServeArchive(prefix, "second.zip", PluginArchive(Narrow(alias), "the second's"));
-    EngineUnderTest e;
-    AddOffered(e, L"camerapro", own);
-    AddOffered(e, alias, other);
-    {
-        InstallQueueGate gate(e.Engine());
-        e.InstallSelectedOnUiThread();
-        WaitBounded([&] { e.Engine().DownloadQueue.WaitIdle(); }, 60000, "the downloads");
-        EXPECT_TRUE(ReadFileBytes(M() + L"temp\\camerapro.zip") == ReadFileBytes(own.path))
-            << "the first's archive is as it was downloaded";
-        gate.Open();
-        e.WaitIdle();
+    ASSERT_NE(_wcsicmp(alias.c_str(), L"camerapro.zip"), 0) << "the archive has a short name of its own";
+    const struct {
+        const char* what;
+        std::wstring first, second;
+    } cases[] = {
+        {"a look-alike in the ANSI code page", L"pkga", L"pkg\u00aa"},
+        {"the short name of another's archive", L"camerapro", alias.substr(0, alias.size() - 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetProgramTree();
+        const std::string prefix = UniquePrefix();
+        ServedArchive own = ServeArchive(prefix, "first.zip", PluginArchive(Narrow(c.first), "the first's own"));
+        ServedArchive other = ServeArchive(prefix, "second.zip", PluginArchive(Narrow(c.second), "the second's"));
+        EngineUnderTest e;
+        AddOffered(e, c.first, own);
+        AddOffered(e, c.second, other);
+        {
+            InstallQueueGate gate(e.Engine());
+            e.InstallSelectedOnUiThread();
+            WaitBounded([&] { e.Engine().DownloadQueue.WaitIdle(); }, 60000, "the downloads");
+            EXPECT_TRUE(ReadFileBytes(M() + L"temp\\" + c.first + L".zip") == ReadFileBytes(own.path))
+                << "the first's archive is as it was downloaded";
+            gate.Open();
+            e.WaitIdle();
+        }
+        const std::vector<RecordedRequest> requests = Requests(prefix);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].target, prefix + "/first.zip");
+        const std::vector<RecordCopy> records = e.Records();
+        EXPECT_EQ(records.at(0).state, PackageState::Installed);
+        EXPECT_EQ(ReadFileBytes(M() + L"plugins\\android\\" + c.first + L"\\data.bin"), "the first's own");
+        EXPECT_EQ(records.at(1).state, PackageState::NotInstalled);
+        EXPECT_EQ(FolderEntries(M() + L"plugins\\android"), std::vector<std::wstring>{c.first});
+        EXPECT_EQ(e.Window().Shown().status, L"\u66f4\u65b0\u5931\u8d25");
+        EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
     }
-    const std::vector<RecordedRequest> requests = Requests(prefix);
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].target, prefix + "/first.zip");
-    const std::vector<RecordCopy> records = e.Records();
-    EXPECT_EQ(records.at(0).state, PackageState::Installed);
-    EXPECT_EQ(ReadFileBytes(M() + L"plugins\\android\\camerapro\\data.bin"), "the first's own");
-    EXPECT_EQ(records.at(1).state, PackageState::NotInstalled);
-    EXPECT_EQ(FolderEntries(M() + L"plugins\\android"), std::vector<std::wstring>{L"camerapro"});
-    EXPECT_EQ(e.Window().Shown().status, L"\u66f4\u65b0\u5931\u8d25");
-    EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
 }
 
 // Package alpha's install fails while beta still downloads. The end of the

@@ -78,22 +78,6 @@ void ServeSlowly(const ServedArchive& archive, const std::string& prefix, const 
     Script(reply);
 }
 
-// Stop and the UI thread's wait, as the window's close does them; the time the
-// wait took.
-DWORD StopAndWait(EngineUnderTest& e)
-{
-    DWORD took = 0;
-    WaitBounded([&] {
-        e.Window().OnUiThread([&] {
-            const DWORD start = GetTickCount();
-            e.Engine().Stop();
-            e.Engine().WaitUntilIdleDispatching();
-            took = GetTickCount() - start;
-        });
-    }, 60000, "the wait at close");
-    return took;
-}
-
 PROGRAM_FOLDER_TEST(ProgramExit, StopCutsTheRunningDownloadShortAndStartsNoOtherJob)
 {
     const std::string prefix = UniquePrefix();

@@ -538,17 +538,8 @@ PROGRAM_FOLDER_TEST(TransferBounds, HungNameLookupHoldsNeitherTheWorkerNorTheClo
         EngineUnderTest e(catalogue);
         e.QueueFetch();
         ASSERT_TRUE(WaitUntil([&] { return lookups.Called() == 1; }, 30000));
-        DWORD took = 0;
-        WaitBounded([&] {
-            e.Window().OnUiThread([&] {
-                const DWORD start = GetTickCount();
-                e.Engine().Stop();
-                e.Engine().WaitUntilIdleDispatching();
-                took = GetTickCount() - start;
-            });
-        }, 60000, "the wait at close");
         // At the fetch's next progress report, about a second at most.
-        EXPECT_LT(took, 5000u);
+        EXPECT_LT(StopAndWait(e), 5000u);
         EXPECT_EQ(lookups.Held(), 1) << "the close did not wait for the lookup";
         EXPECT_TRUE(e.Window().OperationsNamed(L"populate").empty()) << "no merge";
     }
