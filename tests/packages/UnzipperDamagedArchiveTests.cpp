@@ -160,14 +160,6 @@ RawEntry File(const std::string& name, const std::string& data = "x")
     return e;
 }
 
-std::string Repeat(const std::string& piece, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
-
 std::string Pattern(size_t size)
 {
     std::string out;

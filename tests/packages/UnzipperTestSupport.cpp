@@ -38,4 +38,27 @@ Paths Tree(std::wstring folder)
     return out;
 }
 
+namespace {
+
+template <typename Text>
+Text RepeatText(const Text& piece, int times)
+{
+    Text out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+} // namespace
+
+std::string Repeat(const std::string& piece, int times)
+{
+    return RepeatText(piece, times);
+}
+
+std::wstring Repeat(const std::wstring& piece, int times)
+{
+    return RepeatText(piece, times);
+}
+
 } // namespace unzippertest

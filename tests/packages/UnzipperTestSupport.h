@@ -21,4 +21,8 @@ using Paths = std::vector<std::wstring>;
 // Relative paths below `folder`, sorted, folders with a trailing backslash.
 Paths Tree(std::wstring folder);
 
+// `piece` `times` times over: long names made of one character.
+std::string Repeat(const std::string& piece, int times);
+std::wstring Repeat(const std::wstring& piece, int times);
+
 } // namespace unzippertest

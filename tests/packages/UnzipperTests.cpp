@@ -633,22 +633,6 @@ TEST(Unzip, NamesAreReadAsTheirMakerWroteThem)
     }
 }
 
-std::string Repeat(const std::string& piece, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
-
-std::wstring Repeat(const std::wstring& piece, int times)
-{
-    std::wstring out;
-    for (int i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
-
 ZipEntrySpec RawName(ZipEntrySpec e)
 {
     e.rawName = true;
