@@ -27,16 +27,18 @@
 
 namespace {
 
-// The package's archive at `ansiPath`, opened for writing and emptied, as the
-// C runtime's "wb" does, but only once the file opened is known to carry the
-// archive's name `fileName`: where the file system cuts a long name short, or
-// finds a file by its short name, the path may reach another package's
-// archive, which must be neither emptied nor removed. Letter case does not
-// matter: archives of names in other letter case are one archive, which the
-// claims keep to one package at a time. A file this made under another name
-// is removed again. Null when the archive cannot be had.
-FILE* OpenArchiveForWriting(const std::string& ansiPath, const std::wstring& fileName)
+// The package's archive at `path` (`ansiPath` is its exact ANSI form),
+// opened for writing and emptied, as the C runtime's "wb" does, but only once
+// the file opened is known to carry the archive's own name: where the file
+// system cuts a long name short, or finds a file by its short name, the path
+// may reach another package's archive, which must be neither emptied nor
+// removed. Letter case does not matter: archives of names in other letter case
+// are one archive, which the claims keep to one package at a time. A file this
+// made under another name is removed again. Null when the archive cannot be
+// had.
+FILE* OpenArchiveForWriting(const std::wstring& path, const std::string& ansiPath)
 {
+    const std::wstring fileName = path.substr(path.rfind(L'\\') + 1);
     HANDLE file = CreateFileA(ansiPath.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -68,11 +70,7 @@ FILE* OpenArchiveForWriting(const std::string& ansiPath, const std::wstring& fil
 int OnDownloadProgress(void* clientp, double dltotal, double dlnow, double ultotal, double ulnow)
 {
     DownloadProgress* progress = static_cast<DownloadProgress*>(clientp);
-    // The program is ending: the transfer stops here.
-    if (progress->engine != nullptr && progress->engine->IsStopping())
-        return 1;
-    // Too slow: ended and failed as a time-out.
-    if (progress->bounds != nullptr && progress->bounds->BelowFloor(static_cast<long long>(dlnow)))
+    if (progress->watch.Ends(static_cast<long long>(dlnow)))
         return 1;
     // While the total is unknown (or the body has no length) the bar stays at 0.
     int position = dltotal > 0 ? static_cast<int>(dlnow * 100.0 / dltotal) : 0;
@@ -114,10 +112,10 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
         FILE* archive = nullptr;
         std::string ansiArchive;
         if (IsUsableFileName(name) && AnsiArchivePath(name, &ansiArchive))
-            archive = OpenArchiveForWriting(ansiArchive, name + L".zip");
+            archive = OpenArchiveForWriting(archivePath, ansiArchive);
 
         CTransferBounds bounds(curl, m_transferLimits, m_transferLimits.maxFileBytes);
-        DownloadProgress progress = {Dialog, -1, this, &bounds};
+        DownloadProgress progress = {Dialog, -1, {this, &bounds}};
         BoundedFile sink = {archive, &bounds};
         const std::string ansiUrl = WideToAnsi(url);
         curl_easy_setopt(curl, CURLOPT_URL, ansiUrl.c_str());

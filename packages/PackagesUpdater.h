@@ -183,28 +183,28 @@ struct CatalogueBuffer {
 // admit. userp is a CatalogueBuffer; 0 when the block cannot grow.
 size_t WriteMemoryCallback(void* contents, size_t size, size_t nmemb, void* userp);
 
+// What ends a transfer from its progress callback: the engine whose Stop cuts
+// it short (none: never cut), and its bounds, whose floor ends it when it is
+// too slow (none: no floor).
+struct TransferWatch {
+    const CPackagesUpdater* engine;
+    CTransferBounds* bounds;
+    // Whether the transfer, `received` bytes of its body so far, is to end
+    // now. The end of the program is asked first: a transfer cut there is not
+    // a failed one.
+    bool Ends(long long received) const;
+};
 // What a package download's progress callback reports to: the window, and the
 // last position sent, so that a position goes to the window only when it changes.
 struct DownloadProgress {
     IUpdateWindow* dialog;
     int lastPosition;
-    // The engine whose Stop cuts the transfer short; none: never cut.
-    const CPackagesUpdater* engine;
-    // The transfer's bounds, whose floor ends a transfer too slow; none: no floor.
-    CTransferBounds* bounds;
+    TransferWatch watch;
 };
 // libcurl's progress callback of a package download; clientp is a
-// DownloadProgress. 0, or 1 to abort once the engine is stopping or the
-// transfer has fallen below its floor.
+// DownloadProgress. 0, or 1 to abort when its watch ends the transfer.
 int OnDownloadProgress(void* clientp, double dltotal, double dlnow, double ultotal, double ulnow);
-// What the progress callback of the catalogue fetch and of Quorvane's own
-// download, which show no progress, looks at: the engine whose Stop cuts the
-// transfer short, and the transfer's bounds.
-struct TransferWatch {
-    const CPackagesUpdater* engine;
-    CTransferBounds* bounds;
-};
-// libcurl's progress callback of those transfers; clientp is a TransferWatch.
-// 1 aborts the transfer once the engine is stopping or the transfer has fallen
-// below its floor.
+// libcurl's progress callback of the catalogue fetch and of Quorvane's own
+// download, which show no progress; clientp is a TransferWatch. 1 aborts the
+// transfer when the watch ends it.
 int AbortWhenStopping(void* clientp, long long dltotal, long long dlnow, long long ultotal, long long ulnow);

@@ -81,11 +81,15 @@ void CPackagesUpdater::WaitUntilIdleDispatching()
         PostQuitMessage(quitCode);
 }
 
+bool TransferWatch::Ends(long long received) const
+{
+    if (engine != nullptr && engine->IsStopping())
+        return true;
+    // Too slow: ended, and failed as a time-out.
+    return bounds != nullptr && bounds->BelowFloor(received);
+}
+
 int AbortWhenStopping(void* clientp, long long, long long dlnow, long long, long long)
 {
-    const TransferWatch* watch = static_cast<const TransferWatch*>(clientp);
-    // The end of the program first: a transfer cut there is not a failed one.
-    if (watch->engine->IsStopping())
-        return 1;
-    return watch->bounds->BelowFloor(dlnow) ? 1 : 0;
+    return static_cast<const TransferWatch*>(clientp)->Ends(dlnow) ? 1 : 0;
 }
