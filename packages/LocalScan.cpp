@@ -120,8 +120,10 @@ void ScanTemplateFolder(PackageList& collector, const std::wstring& folder, Pack
         if (!LoadDescriptionFile(document, entries.GetFilePath() + L"\\template.xml", failure))
             continue;
         std::unique_ptr<CPackages> record(new CPackages);
-        if (ReadTemplateDescription(document, *record))
-            Append(collector, std::move(record), category, folder);
+        if (!ReadTemplateDescription(document, *record))
+            continue;
+        record->m_templateFolder = entries.GetFilePath();
+        Append(collector, std::move(record), category, folder);
     }
 }
 

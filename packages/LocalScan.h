@@ -21,7 +21,8 @@ void ScanTools(PackageList& collector);
 void ScanUpdater(PackageList& collector);
 
 // Parent folder + "templates\projects\": one record per entry whose
-// "template.xml" loads; a file that does not load is reported on standard output.
+// "template.xml" loads, which keeps that entry's folder; a file that does not
+// load is reported on standard output.
 void ScanProjectTemplates(PackageList& collector);
 
 // Parent folder + "templates\pages\", "templates\controls\", "templates\qel\":
@@ -31,7 +32,8 @@ void ScanControlTemplates(PackageList& collector);
 void ScanQelTemplates(PackageList& collector);
 
 // Parent folder + "templates\interfaces\": one record per entry whose
-// "template.xml" loads; the others are passed over silently.
+// "template.xml" loads, which keeps that entry's folder; the others are passed
+// over silently.
 void ScanInterfaceTemplates(PackageList& collector);
 
 // The template name in the "template.xml" at `file`, read as the scan reads it

@@ -74,8 +74,14 @@ std::wstring OutermostMissingFolder(const std::wstring& path)
     return missing;
 }
 
+void LogRefusal(const wchar_t* format, const std::wstring& folder, const std::wstring& detail = std::wstring())
+{
+    DebugLog(theApp.m_hConsole, format, folder.c_str(), detail.c_str());
+}
+
 // Whether the folder that exists at a package's path is that package's own,
-// which its install may replace.
+// which its install may replace. A folder that is not is left alone, and the
+// log says why.
 bool IsOwnFolder(const std::wstring& folder, const std::wstring& name, OwnFolderRule rule)
 {
     switch (rule) {
@@ -87,7 +93,14 @@ bool IsOwnFolder(const std::wstring& folder, const std::wstring& name, OwnFolder
         // ("CAMERA" reaches "camera", "CAME~IYE" reaches "camerapro"). Only a
         // folder stored under exactly the plug-in's name is its own.
         std::wstring stored;
-        return StoredName(folder, &stored) && stored == name;
+        if (!StoredName(folder, &stored)) {
+            LogRefusal(L"UnZipFileThread: Folder %s cannot be looked at\n", folder);
+            return false;
+        }
+        if (stored == name)
+            return true;
+        LogRefusal(L"UnZipFileThread: Folder %s is stored as %s\n", folder, stored);
+        return false;
     }
     case OwnFolderRule::TemplateName: {
         // A folder without a description holds no template. One whose
@@ -99,11 +112,19 @@ bool IsOwnFolder(const std::wstring& folder, const std::wstring& name, OwnFolder
             return true;
         case PathState::Present: {
             std::wstring named;
-            return ReadTemplateName(description, &named) && named == name;
-        }
-        case PathState::Unknown:
+            if (!ReadTemplateName(description, &named)) {
+                LogRefusal(L"UnZipFileThread: Folder %s holds a template.xml that names no template\n", folder);
+                return false;
+            }
+            if (named == name)
+                return true;
+            LogRefusal(L"UnZipFileThread: Folder %s holds the template %s\n", folder, named);
             return false;
         }
+        case PathState::Unknown:
+            break;
+        }
+        LogRefusal(L"UnZipFileThread: Folder %s cannot be looked at\n", folder);
         return false;
     }
     }
@@ -111,7 +132,7 @@ bool IsOwnFolder(const std::wstring& folder, const std::wstring& name, OwnFolder
 }
 
 struct InstallRecord {
-    std::wstring name, url, checksum, installPath;
+    std::wstring name, url, checksum, installPath, templateFolder;
     PackageCategory category;
 };
 
@@ -127,6 +148,8 @@ struct CPackagesUpdater::InstallJob {
     CPackagesUpdater& engine;
     CPackages* package;
     std::wstring name;
+    // A template's folder, which its record keeps once it is installed there.
+    std::wstring templateFolder;
     bool left = false;
 
     InstallJob(CPackagesUpdater& owner, CPackages* record, std::wstring packageName)
@@ -158,6 +181,7 @@ void CPackagesUpdater::UnZipFileThread(CPackages* package)
         record.url = package->GetUrl();
         record.checksum = package->GetChecksum();
         record.installPath = package->GetInstallPath();
+        record.templateFolder = package->m_templateFolder;
         record.category = package->m_category;
     }
     DebugLog(theApp.m_hConsole, L"UnZipFileThread %s: %s\n", record.name.c_str(), record.url.c_str());
@@ -216,13 +240,22 @@ void CPackagesUpdater::UnZipFileThread(CPackages* package)
     case PackageCategory::ProjectTemplate:
     case PackageCategory::InterfaceTemplate: {
         // A template is known by the name in its template.xml, not by its
-        // folder's: an installed one is updated in the folder that holds it,
-        // whatever that folder is called; a new one goes into a folder named
-        // after it.
-        std::wstring folder = FindTemplateFolder(record.installPath, record.name);
-        if (folder.empty())
-            folder = record.installPath + record.name;
-        InstallFolder(job, unpackFolder, folder, folder + L"_bak", OwnFolderRule::TemplateName);
+        // folder's: an installed one is updated in the folder its record
+        // keeps, whatever that folder is called, as long as it still holds
+        // that template. One the scan did not find may have been put in place
+        // since: the first folder that holds it, whose template.xml the lookup
+        // has just read; else it is new, and goes into a folder named after it.
+        std::wstring folder = record.templateFolder;
+        OwnFolderRule rule = OwnFolderRule::TemplateName;
+        if (folder.empty()) {
+            folder = FindTemplateFolder(record.installPath, record.name);
+            if (!folder.empty())
+                rule = OwnFolderRule::Any;
+            else
+                folder = record.installPath + record.name;
+        }
+        job.templateFolder = folder;
+        InstallFolder(job, unpackFolder, folder, folder + L"_bak", rule);
         break;
     }
     default: {
@@ -252,14 +285,21 @@ void CPackagesUpdater::InstallFolder(InstallJob& job, const std::wstring& unpack
     // A folder that cannot be looked at may exist all the same: it is neither
     // set aside nor taken as absent, and nothing is touched. Nor is a folder
     // that holds another package.
-    const PathState state = QueryPath(packageFolder);
-    if (state == PathState::Absent) {
+    switch (QueryPath(packageFolder)) {
+    case PathState::Absent:
         InstallWithoutBackup(job, unpackFolder, packageFolder);
-    } else if (state == PathState::Present && IsOwnFolder(packageFolder, job.name, rule)) {
-        InstallWithBackup(job, unpackFolder, packageFolder, backupFolder);
-    } else {
-        FailCopy(job, unpackFolder, packageFolder);
+        return;
+    case PathState::Present:
+        if (IsOwnFolder(packageFolder, job.name, rule)) {
+            InstallWithBackup(job, unpackFolder, packageFolder, backupFolder);
+            return;
+        }
+        break;
+    case PathState::Unknown:
+        LogRefusal(L"UnZipFileThread: Folder %s cannot be looked at\n", packageFolder);
+        break;
     }
+    FailCopy(job, unpackFolder, packageFolder);
 }
 
 void CPackagesUpdater::InstallWithBackup(InstallJob& job, const std::wstring& unpackFolder,
@@ -282,7 +322,7 @@ void CPackagesUpdater::InstallWithBackup(InstallJob& job, const std::wstring& un
         // Not looked at: a backup that stays beside the whole new folder
         // stands in no later install's way.
         DeleteDirectory(backupFolder);
-        MarkInstalled(job.package);
+        MarkInstalled(job);
         return;
     }
     FailCopy(job, unpackFolder, packageFolder);
@@ -318,7 +358,7 @@ void CPackagesUpdater::InstallWithoutBackup(InstallJob& job, const std::wstring&
         CreateDirectoryPath(packageFolder.substr(0, slash));
     if (CopyPackageFolder(unpackFolder, packageFolder)) {
         Log(L"UnZipFileThread: CopyDirectory success\n");
-        MarkInstalled(job.package);
+        MarkInstalled(job);
         return;
     }
     FailCopy(job, unpackFolder, packageFolder);
@@ -341,7 +381,7 @@ void CPackagesUpdater::InstallTool(InstallJob& job, const std::wstring& unpackFo
     if (!replacedFolder.empty() && copy.Copy(unpackFolder, toolFolder)) {
         Log(L"UnZipFileThread: CopyDirectory success\n");
         copy.Discard();
-        MarkInstalled(job.package);
+        MarkInstalled(job);
         return;
     }
     FailCopy(job, unpackFolder, toolFolder);
@@ -355,11 +395,13 @@ void CPackagesUpdater::InstallTool(InstallJob& job, const std::wstring& unpackFo
     LogPaths(replacedFolder, toolFolder);
 }
 
-void CPackagesUpdater::MarkInstalled(CPackages* package)
+void CPackagesUpdater::MarkInstalled(InstallJob& job)
 {
     CPackageList::Lock hold(Dialog->Packages());
-    package->SetUrl(std::wstring());
-    package->m_state = PackageState::Installed;
+    job.package->SetUrl(std::wstring());
+    job.package->m_state = PackageState::Installed;
+    if (!job.templateFolder.empty())
+        job.package->m_templateFolder = job.templateFolder;
 }
 
 void CPackagesUpdater::FailCopy(InstallJob& job, const std::wstring& from, const std::wstring& to)

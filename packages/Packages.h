@@ -54,6 +54,13 @@ public:
     std::wstring m_checksum;     // the catalogue's MD5 of the archive, 32 hexadecimal digits
     std::wstring m_url;          // download address; non-empty means there is something to install
     std::wstring m_installPath;  // folder the package lives in, with a trailing backslash
+    // A project or interface template's own folder, without a trailing
+    // backslash: where the local scan found its template.xml, or where this
+    // run installed it. A template is known by the name in that file, not by
+    // its folder's, and several folders may hold templates of one name, each
+    // with a record of its own: each record's update goes into its own folder.
+    // Empty for every other record, and for a template not installed yet.
+    std::wstring m_templateFolder;
     PackageState m_state;
     PackageCategory m_category;
     bool m_selected;             // the row's check box: ticked for installation

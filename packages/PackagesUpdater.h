@@ -21,7 +21,9 @@ class TiXmlDocument;
 
 // What makes an existing folder at a package's path that package's own.
 enum class OwnFolderRule {
-    // A template set's category folder: it holds nothing but the set.
+    // Known to be the package's own: a template set's category folder, which
+    // holds nothing but the set, or a template's folder whose template.xml
+    // was read just before and names it.
     Any,
     // A plug-in's folder: stored under exactly the plug-in's name.
     StoredName,
@@ -123,7 +125,7 @@ private:
     void InstallWithoutBackup(InstallJob& job, const std::wstring& unpackFolder, const std::wstring& packageFolder);
     void InstallTool(InstallJob& job, const std::wstring& unpackFolder, const std::wstring& toolFolder,
                      const std::wstring& replacedName);
-    void MarkInstalled(CPackages* package);
+    void MarkInstalled(InstallJob& job);
     // "更新失败" and the install button recounted, the package noted as failed.
     void FailInstall(InstallJob& job);
     // A copy from `from` into `to` that failed (or was refused): logged, then

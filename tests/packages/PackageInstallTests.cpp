@@ -764,13 +764,14 @@ PROGRAM_FOLDER_TEST(PackageInstall, APathThatReachesAnotherPackagesFolderTouches
         std::wstring installed;  // the folder on disk
         std::wstring name;       // the new package's; empty: the installed folder's short name
         const char* description;
+        std::wstring why;        // the log's reason, after the folder's path
     } cases[] = {
         {"a new plug-in in other letter case", PackageCategory::AndroidPlugin, android, L"camera", L"CAMERA",
-         "info.xml"},
+         "info.xml", L" is stored as camera"},
         {"a new project template in other letter case", PackageCategory::ProjectTemplate, projects, L"demo", L"DEMO",
-         "template.xml"},
+         "template.xml", L" holds a template.xml that names no template"},
         {"a new plug-in named by an installed folder's short name", PackageCategory::AndroidPlugin, android,
-         L"camerapro", L"", "info.xml"},
+         L"camerapro", L"", "info.xml", L" is stored as camerapro"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -803,6 +804,7 @@ PROGRAM_FOLDER_TEST(PackageInstall, APathThatReachesAnotherPackagesFolderTouches
         EXPECT_EQ(LogLines(e.Log().Text(), {L"UnZipFileThread: ", L"nCount"}),
                   (std::vector<std::wstring>{L"UnZipFileThread: MD5 Authentication success",
                                              L"UnZipFileThread: Unzip success",
+                                             L"UnZipFileThread: Folder " + c.installPath + name + c.why,
                                              L"UnZipFileThread: CopyDirectory failed",
                                              L"UnZipFileThread: PathFrom " + unpack,
                                              L"UnZipFileThread: PathTo " + c.installPath + name,
@@ -822,16 +824,51 @@ std::string TemplateInfo(const std::wstring& name, const std::string& version)
     return "<template name=\"" + Narrow(name) + "\" version=\"" + version + "\" description=\"d\"/>";
 }
 
+// The record that a fresh local scan makes of the installed package `name`,
+// offered in a newer version with `archive` and ticked, in the engine's list.
+CPackages* AddScannedOffer(EngineUnderTest& e, const std::wstring& name, const ServedArchive& archive)
+{
+    PackageList collector;
+    for (CPackages* record : ScanLocalPackages(collector)) {
+        if (record->m_name != name)
+            continue;
+        record->m_state = PackageState::UpdateAvailable;
+        record->m_version = L"2.0.0";
+        record->m_url = archive.url;
+        record->m_checksum = archive.md5;
+        record->m_selected = true;
+        e.Packages().Append(record);
+        return record;
+    }
+    ADD_FAILURE() << "the scan finds no " << Narrow(name);
+    return nullptr;
+}
+
+// Where a fresh local scan finds the template `name`: its folders and the
+// versions in them.
+std::map<std::wstring, std::wstring> ScannedTemplateFolders(const std::wstring& name)
+{
+    PackageList collector;
+    std::map<std::wstring, std::wstring> found;
+    for (CPackages* record : ScanLocalPackages(collector)) {
+        if (record->m_name == name)
+            found[record->m_templateFolder] = record->m_version;
+    }
+    return found;
+}
+
 // A template is known by the name in its template.xml, wherever its folder is:
-// an installed one is updated in the folder that holds it, whatever that
-// folder's name or letter case, and a folder that holds another template is
-// never replaced. A plug-in's folder is its own by its stored name.
+// an installed one is updated in the folder where the scan found it, whatever
+// that folder's name or letter case, as long as the folder still holds it; a
+// folder that holds another template is never replaced, and the log says why.
+// A plug-in's folder is its own by its stored name.
 PROGRAM_FOLDER_TEST(PackageInstall, ATemplateIsUpdatedInTheFolderThatHoldsIt)
 {
     const std::wstring projects = P() + L"templates\\projects\\";
     const std::wstring interfaces = P() + L"templates\\interfaces\\";
     const std::wstring android = M() + L"plugins\\android\\";
     const bool installs = true;
+    const bool scanned = true;
     struct Case {
         const char* what;
         PackageCategory category;
@@ -839,40 +876,57 @@ PROGRAM_FOLDER_TEST(PackageInstall, ATemplateIsUpdatedInTheFolderThatHoldsIt)
         std::wstring folder;       // the installed folder
         std::string description;   // its template.xml or info.xml; empty: none
         std::wstring name;         // the offered package
-        PackageState state;
+        bool scanned;              // the record is the scan's (else it is new to this run)
+        std::string rewritten;     // non-empty: the folder's template.xml after the scan
         bool installs;
-        std::wstring lands;        // where the new content is, when it installs
+        std::wstring why;          // when it does not: the log's reason, after the folder's path
     } cases[] = {
         {"an update of \"Basic\", installed in \"basic\"", PackageCategory::ProjectTemplate, projects, L"basic",
-         TemplateInfo(L"Basic", "1.0.0"), L"Basic", PackageState::UpdateAvailable, installs, L"basic"},
-        {"a new \"Basic\" over \"Basic\", which holds \"\u57fa\u7840\"", PackageCategory::InterfaceTemplate, interfaces,
-         L"Basic", TemplateInfo(L"\u57fa\u7840", "1.0.0"), L"Basic", PackageState::NotInstalled, !installs, L""},
+         TemplateInfo(L"Basic", "1.0.0"), L"Basic", scanned, "", installs, L""},
         {"an update of \"\u7a7a\u767d\u5e94\u7528\", installed in \"blank\"", PackageCategory::ProjectTemplate, projects,
-         L"blank", TemplateInfo(L"\u7a7a\u767d\u5e94\u7528", "1.0.0"), L"\u7a7a\u767d\u5e94\u7528",
-         PackageState::UpdateAvailable, installs, L"blank"},
+         L"blank", TemplateInfo(L"\u7a7a\u767d\u5e94\u7528", "1.0.0"), L"\u7a7a\u767d\u5e94\u7528", scanned, "",
+         installs, L""},
+        {"an update of \"Basic\", whose folder holds \"Other\" since the scan", PackageCategory::InterfaceTemplate,
+         interfaces, L"basic", TemplateInfo(L"Basic", "1.0.0"), L"Basic", scanned, TemplateInfo(L"Other", "1.0.0"),
+         !installs, L" holds the template Other"},
+        {"a new \"Basic\" over \"Basic\", which holds \"\u57fa\u7840\"", PackageCategory::InterfaceTemplate, interfaces,
+         L"Basic", TemplateInfo(L"\u57fa\u7840", "1.0.0"), L"Basic", !scanned, "", !installs,
+         L" holds the template \u57fa\u7840"},
+        {"a new \"Basic\" over \"Basic\", which holds \"basic\"", PackageCategory::ProjectTemplate, projects, L"Basic",
+         TemplateInfo(L"basic", "1.0.0"), L"Basic", !scanned, "", !installs, L" holds the template basic"},
+        {"a \"Basic\" put into \"later\" after the scan", PackageCategory::ProjectTemplate, projects, L"later", "",
+         L"Basic", !scanned, TemplateInfo(L"Basic", "1.0.0"), installs, L""},
         {"a new template over a folder of its name without a template.xml", PackageCategory::InterfaceTemplate,
-         interfaces, L"rest", "", L"rest", PackageState::NotInstalled, installs, L"rest"},
+         interfaces, L"rest", "", L"rest", !scanned, "", installs, L""},
         {"an update of a plug-in in its own folder", PackageCategory::AndroidPlugin, android, L"camera",
-         PluginInfo("1.0.0"), L"camera", PackageState::UpdateAvailable, installs, L"camera"},
+         PluginInfo("1.0.0"), L"camera", scanned, "", installs, L""},
         {"a new plug-in over a folder of its name in other letter case", PackageCategory::AndroidPlugin, android,
-         L"camera", PluginInfo("1.0.0"), L"CAMERA", PackageState::NotInstalled, !installs, L""},
+         L"camera", PluginInfo("1.0.0"), L"CAMERA", !scanned, "", !installs, L" is stored as camera"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResetProgramTree();
         const bool plugin = c.category == PackageCategory::AndroidPlugin;
         const std::wstring descriptionName = plugin ? L"info.xml" : L"template.xml";
+        const std::wstring folder = c.installPath + c.folder;
         if (!c.description.empty())
-            Write(c.installPath + c.folder + L"\\" + descriptionName, c.description);
-        Write(c.installPath + c.folder + L"\\old.txt", "the installed package's own");
+            Write(folder + L"\\" + descriptionName, c.description);
+        Write(folder + L"\\old.txt", "the installed package's own");
         const std::string top = Narrow(c.name) + "/";
         const std::string newDescription = plugin ? PluginInfo("2.0.0") : TemplateInfo(c.name, "2.0.0");
         ServedArchive archive = ServeArchive(UniquePrefix(), "package.zip",
                                              {{top + Narrow(descriptionName), newDescription}, {top + "new.txt", "new"}});
-        const auto before = TreeSnapshot(P(), {L"Quorvane\\temp"});
 
         EngineUnderTest e;
-        AddOffered(e, c.name, c.category, c.state, c.installPath, archive);
+        const PackageState offeredAs = c.scanned ? PackageState::UpdateAvailable : PackageState::NotInstalled;
+        if (c.scanned) {
+            ASSERT_NE(AddScannedOffer(e, c.name, archive), nullptr);
+        } else {
+            AddOffered(e, c.name, c.category, offeredAs, c.installPath, archive);
+        }
+        if (!c.rewritten.empty())
+            Write(folder + L"\\" + descriptionName, c.rewritten);
+        const auto before = TreeSnapshot(P(), {L"Quorvane\\temp"});
         e.InstallSelectedOnUiThread();
         e.WaitIdle();
 
@@ -881,23 +935,84 @@ PROGRAM_FOLDER_TEST(PackageInstall, ATemplateIsUpdatedInTheFolderThatHoldsIt)
         if (!c.installs) {
             EXPECT_EQ(status, L"\u66f4\u65b0\u5931\u8d25");
             EXPECT_EQ(TreeSnapshot(P(), {L"Quorvane\\temp"}), before) << "every installed package as it was";
-            EXPECT_EQ(e.Records().at(0).state, c.state);
-            const std::vector<std::wstring> log = LogLines(e.Log().Text(), {L"UnZipFileThread: CopyDirectory",
-                                                                            L"UnZipFileThread: PathTo"});
-            EXPECT_EQ(log, (std::vector<std::wstring>{L"UnZipFileThread: CopyDirectory failed",
-                                                      L"UnZipFileThread: PathTo " + c.installPath + c.name}));
+            EXPECT_EQ(e.Records().at(0).state, offeredAs);
+            const std::wstring refused = c.installPath + (c.scanned ? c.folder : c.name);
+            const std::vector<std::wstring> log =
+                LogLines(e.Log().Text(), {L"UnZipFileThread: Folder", L"UnZipFileThread: CopyDirectory",
+                                          L"UnZipFileThread: PathTo"});
+            EXPECT_EQ(log, (std::vector<std::wstring>{L"UnZipFileThread: Folder " + refused + c.why,
+                                                      L"UnZipFileThread: CopyDirectory failed",
+                                                      L"UnZipFileThread: PathTo " + refused}));
             continue;
         }
         EXPECT_EQ(status, L"\u66f4\u65b0\u6210\u529f");
         EXPECT_EQ(e.Records().at(0).state, PackageState::Installed);
-        EXPECT_EQ(FolderEntries(c.installPath), std::vector<std::wstring>{c.lands}) << "no second folder";
+        EXPECT_EQ(FolderEntries(c.installPath), std::vector<std::wstring>{c.folder}) << "no second folder";
         TempDir expected(L"expected");
         Write(expected / descriptionName, newDescription);
         Write(expected / L"new.txt", "new");
-        EXPECT_EQ(TreeSnapshot(c.installPath + c.lands), TreeSnapshot(expected.Path()))
-            << "the folder is replaced as a whole";
+        EXPECT_EQ(TreeSnapshot(folder), TreeSnapshot(expected.Path())) << "the folder is replaced as a whole";
         EXPECT_EQ(ScannedVersions(c.name), std::vector<std::wstring>{L"2.0.0"}) << "the next start finds it";
+        if (!plugin) {
+            EXPECT_EQ(e.Records().at(0).templateFolder, folder) << "the record knows its folder";
+        }
     }
+}
+
+// Two folders may hold templates of one name: the scan makes a record of each,
+// and the merge offers the update on both. Each row updates its own folder.
+PROGRAM_FOLDER_TEST(PackageInstall, TwoInstalledCopiesOfATemplateAreEachUpdatedInTheirOwnFolder)
+{
+    const std::wstring projects = P() + L"templates\\projects\\";
+    ResetProgramTree();
+    for (const wchar_t* folder : {L"a", L"b"}) {
+        Write(projects + folder + L"\\template.xml", TemplateInfo(L"Basic", "1.0.0"));
+        Write(projects + folder + L"\\old.txt", "the installed copy's own");
+    }
+    const std::string prefix = UniquePrefix();
+    const std::string newDescription = TemplateInfo(L"Basic", "2.0.0");
+    ServedArchive archive =
+        ServeArchive(prefix, "Basic.zip", {{"Basic/template.xml", newDescription}, {"Basic/new.txt", "new"}});
+
+    EngineUnderTest e;
+    PackageList collector;
+    for (CPackages* record : ScanLocalPackages(collector))
+        e.Packages().Append(record);
+    e.QueueMerge(CategoryXml("projects", {{"Basic", "d", "2.0.0", Narrow(archive.md5), Narrow(archive.url)}}));
+    e.WaitIdle();
+    int offered = 0;
+    {
+        CPackageList::Lock hold(e.Packages());
+        for (CPackages* record : e.Packages().Items()) {
+            if (record->m_name != L"Basic")
+                continue;
+            ++offered;
+            EXPECT_EQ(record->m_state, PackageState::UpdateAvailable);
+            record->m_selected = true;
+        }
+    }
+    ASSERT_EQ(offered, 2) << "one row for each installed copy";
+    e.InstallSelectedOnUiThread();
+    e.WaitIdle();
+
+    EXPECT_EQ(e.Window().Shown().status, L"\u66f4\u65b0\u6210\u529f");
+    EXPECT_EQ(Requests(prefix).size(), 2u);
+    for (const RecordCopy& r : e.Records()) {
+        if (r.name == L"Basic") {
+            EXPECT_EQ(r.state, PackageState::Installed);
+        }
+    }
+    TempDir expected(L"expected");
+    Write(expected / L"template.xml", newDescription);
+    Write(expected / L"new.txt", "new");
+    for (const wchar_t* folder : {L"a", L"b"}) {
+        SCOPED_TRACE(Narrow(folder));
+        EXPECT_EQ(TreeSnapshot(projects + folder), TreeSnapshot(expected.Path()));
+    }
+    EXPECT_EQ(FolderEntries(projects), (std::vector<std::wstring>{L"a", L"b"})) << "no third folder";
+    EXPECT_EQ(ScannedTemplateFolders(L"Basic"),
+              (std::map<std::wstring, std::wstring>{{projects + L"a", L"2.0.0"}, {projects + L"b", L"2.0.0"}}));
+    EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
 }
 
 // A package that is ticked again while its failed install still ends (the
@@ -975,7 +1090,8 @@ PROGRAM_FOLDER_TEST(PackageInstall, EdgesOfTheInstallLeaveEverythingAsItWas)
         {"the package folder cannot be looked at", true, L"camera", PackageCategory::AndroidPlugin, android,
          // Copied into the folder as if it were new, this would fail and remove it.
          {{"elsewhere/info.xml", "<vaqplugins/>"}},
-         {L"UnZipFileThread: CopyDirectory failed", L"UnZipFileThread: PathFrom " + unpackCamera,
+         {L"UnZipFileThread: Folder " + android + L"camera cannot be looked at",
+          L"UnZipFileThread: CopyDirectory failed", L"UnZipFileThread: PathFrom " + unpackCamera,
           L"UnZipFileThread: PathTo " + android + L"camera"}},
         {"a folder of the tool where the program folder has a file", false, L"Tools", PackageCategory::Tools, M(),
          {{"Tools/a.dll", "new a"}, {"Tools/sub/x.dll", "new x"}, {"Tools/z.dll", "new z"}},

@@ -37,6 +37,7 @@ RecordCopy CopyRecord(CPackages* record)
     c.checksum = record->m_checksum;
     c.url = record->m_url;
     c.installPath = record->m_installPath;
+    c.templateFolder = record->m_templateFolder;
     c.state = record->m_state;
     c.category = record->m_category;
     c.selected = record->m_selected;

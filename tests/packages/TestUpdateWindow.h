@@ -24,7 +24,7 @@ namespace testsupport {
 // One record as a reader copies it.
 struct RecordCopy {
     CPackages* record = nullptr;
-    std::wstring name, version, description, checksum, url, installPath;
+    std::wstring name, version, description, checksum, url, installPath, templateFolder;
     PackageState state = PackageState::Unset;
     PackageCategory category = PackageCategory::None;
     bool selected = false;
