@@ -545,4 +545,30 @@ PROGRAM_FOLDER_TEST(PackageDownload, AFailureBeforeTheEndOfTheDownloadsStaysShow
     EXPECT_EQ(e.CountSelectedOnUiThread(), 1) << "what the button shows is what the install command takes";
 }
 
+// An archive may name one folder in two letter cases ("res" and "Res", as
+// archives made on a system that tells them apart can): the file system puts
+// both into one folder, and the plug-in installs whole, as it always has on
+// Windows.
+PROGRAM_FOLDER_TEST(PackageDownload, APluginWhoseArchiveNamesAFolderInTwoCasesInstalls)
+{
+    const std::string prefix = UniquePrefix();
+    ServedArchive archive = ServeArchive(prefix, "camera.zip",
+                                         {{"camera/"},
+                                          {"camera/info.xml", "<vaqplugins/>"},
+                                          {"camera/res/a.png", "a"},
+                                          {"camera/Res/b.png", "b"}});
+    EngineUnderTest e;
+    AddOffered(e, L"camera", archive);
+    e.InstallSelectedOnUiThread();
+    e.WaitIdle();
+
+    EXPECT_EQ(e.Window().Shown().status, L"更新成功");
+    EXPECT_EQ(e.Records().at(0).state, PackageState::Installed);
+    const std::wstring installed = M() + L"plugins\\android\\camera\\";
+    EXPECT_EQ(FolderEntries(installed), (std::vector<std::wstring>{L"info.xml", L"res"}));
+    EXPECT_EQ(ReadFileBytes(installed + L"res\\a.png"), "a");
+    EXPECT_EQ(ReadFileBytes(installed + L"res\\b.png"), "b");
+    EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+}
+
 } // namespace
