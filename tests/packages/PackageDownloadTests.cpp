@@ -7,6 +7,7 @@
 #include "packages/TextConversion.h"
 
 #include "ChildProcess.h"
+#include "PathReadingFailures.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -569,6 +570,47 @@ PROGRAM_FOLDER_TEST(PackageDownload, APluginWhoseArchiveNamesAFolderInTwoCasesIn
     EXPECT_EQ(ReadFileBytes(installed + L"res\\a.png"), "a");
     EXPECT_EQ(ReadFileBytes(installed + L"res\\b.png"), "b");
     EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+}
+
+// On a volume that the mount manager does not know, the final path of the
+// archive and of what is unpacked cannot be read with a drive letter: another
+// reading of the path checks the names, and the package downloads and
+// installs. Only when no reading answers does the download get no archive: it
+// makes no transfer, its install fails, and nothing is left behind.
+PROGRAM_FOLDER_TEST(PackageDownload, WhereTheFinalPathCannotBeReadAnotherReadingOfThePathServes)
+{
+    const struct {
+        const char* what;
+        FailingReadings failing;
+        bool installed;
+    } cases[] = {
+        {"the final path with a drive letter fails", FailingReadings::DosPath, true},
+        {"every final path fails", FailingReadings::FinalPaths, true},
+        {"every reading fails", FailingReadings::Every, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetProgramTree();
+        const std::string prefix = UniquePrefix();
+        ServedArchive archive = ServeArchive(prefix, "camera.zip", PluginArchive("camera", "camera"));
+        PathReadingFailures failures(c.failing);
+        ASSERT_TRUE(failures.Installed()) << "the program imports both functions from kernel32.dll";
+        EngineUnderTest e;
+        AddOffered(e, L"camera", archive);
+        e.InstallSelectedOnUiThread();
+        e.WaitIdle();
+
+        EXPECT_GT(failures.Refused(), 0);
+        EXPECT_EQ(Requests(prefix).size(), c.installed ? 1u : 0u);
+        EXPECT_EQ(e.Window().Shown().status, c.installed ? L"更新成功" : L"更新失败");
+        EXPECT_EQ(e.Records().at(0).state, c.installed ? PackageState::Installed : PackageState::NotInstalled);
+        if (c.installed) {
+            EXPECT_EQ(ReadFileBytes(M() + L"plugins\\android\\camera\\data.bin"), "camera");
+        } else {
+            EXPECT_EQ(FolderEntries(M() + L"plugins\\android"), std::vector<std::wstring>());
+        }
+        EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "packages/Unzipper.h"
 
+#include "PathReadingFailures.h"
 #include "TempDir.h"
 #include "TestServer.h"
 #include "UnzipperTestSupport.h"
@@ -748,6 +749,44 @@ TEST(Unzip, EntriesThatDifferInLetterCaseOnlyLandInOneFileOrFolder)
         EXPECT_EQ(Tree(w.target), c.tree);
         for (const auto& file : c.contents)
             EXPECT_EQ(ReadFileBytes(w.Out(file.first)), file.second);
+    }
+}
+
+TEST(Unzip, WhereTheFinalPathCannotBeReadAnotherReadingOfThePathChecksTheName)
+{
+    // On a volume that the mount manager does not know the final path with its
+    // drive letter cannot be read. Only when no reading of the path answers
+    // does the entry fail, and what it made is removed again. The target
+    // exists beforehand, so that a file made in it is the first that is checked.
+    struct Case {
+        const char* what;
+        FailingReadings failing;
+        std::vector<ZipEntrySpec> entries;
+        bool extracted;
+        Paths tree;
+    };
+    const Case cases[] = {
+        {"the final path with a drive letter fails", FailingReadings::DosPath,
+         {Entry("top.txt", "top"), Entry("sub/in.txt", "in")}, true, {L"sub\\", L"sub\\in.txt", L"top.txt"}},
+        {"every final path fails", FailingReadings::FinalPaths,
+         {Entry("top.txt", "top"), Entry("sub/in.txt", "in")}, true, {L"sub\\", L"sub\\in.txt", L"top.txt"}},
+        {"every reading fails, for a file", FailingReadings::Every, {Entry("top.txt", "top")}, false, {}},
+        {"every reading fails, for a folder", FailingReadings::Every, {Entry("sub/in.txt", "in")}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace w;
+        MakeFolders(w.target);
+        MakeZip(w.archive, c.entries);
+        PathReadingFailures failures(c.failing);
+        ASSERT_TRUE(failures.Installed()) << "the program imports both functions from kernel32.dll";
+
+        EXPECT_EQ(CUnzipper::Unzip(w.archive, w.target, false), c.extracted);
+        EXPECT_GT(failures.Refused(), 0);
+        EXPECT_EQ(Tree(w.target), c.tree);
+        if (c.extracted) {
+            EXPECT_EQ(ReadFileBytes(w.Out(L"sub\\in.txt")), "in");
+        }
     }
 }
 
