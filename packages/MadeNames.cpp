@@ -3,25 +3,59 @@
 #include <cwchar>
 #include <vector>
 
+namespace {
+
+// The final path of what is open as `handle`, the volume named as `flags` say.
+bool ReadFinalPath(HANDLE handle, DWORD flags, std::wstring* path)
+{
+    path->resize(1024);
+    DWORD length = GetFinalPathNameByHandleW(handle, &(*path)[0], static_cast<DWORD>(path->size()), flags);
+    if (length >= path->size()) {
+        // Too long for the buffer: the count is then the size it needs.
+        path->resize(length);
+        length = GetFinalPathNameByHandleW(handle, &(*path)[0], static_cast<DWORD>(path->size()), flags);
+        if (length >= path->size())
+            return false;
+    }
+    path->resize(length);
+    return length != 0;
+}
+
+// The path of what is open as `handle` below its volume ("\dir\name"), as the
+// file system keeps it.
+bool ReadPathBelowVolume(HANDLE handle, std::wstring* path)
+{
+    // Room for the longest path there is, 32767 characters.
+    std::vector<BYTE> buffer(sizeof(FILE_NAME_INFO) + 32767 * sizeof(wchar_t));
+    FILE_NAME_INFO* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+    if (!GetFileInformationByHandleEx(handle, FileNameInfo, info, static_cast<DWORD>(buffer.size())))
+        return false;
+    path->assign(info->FileName, info->FileNameLength / sizeof(wchar_t));
+    return !path->empty();
+}
+
+// A reading of the path of what is open as `handle`, each way tried in turn.
+// The path with its drive letter cannot be read on a volume that the mount
+// manager does not know (a RAM disk, some mounted images, encrypted or
+// user-mode file systems, a volume without a drive letter): the call then fails
+// with ERROR_INVALID_FUNCTION or ERROR_PATH_NOT_FOUND. The NT device path needs
+// no drive letter and ends in the same names. The path below the volume comes
+// last: some file systems give it as it was opened, a short name included.
+bool ReadOpenPath(HANDLE handle, std::wstring* path)
+{
+    return ReadFinalPath(handle, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS, path) ||
+           ReadFinalPath(handle, FILE_NAME_NORMALIZED | VOLUME_NAME_NT, path) ||
+           ReadPathBelowVolume(handle, path);
+}
+
+} // namespace
+
 bool OpenPathEndsWith(HANDLE handle, const std::wstring& tail, LetterCase letterCase)
 {
-    const DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
-    const DWORD kBufferChars = 1024;
-    wchar_t buffer[kBufferChars];
-    std::vector<wchar_t> larger;
-    const wchar_t* path = buffer;
-    DWORD length = GetFinalPathNameByHandleW(handle, buffer, kBufferChars, kFlags);
-    if (length >= kBufferChars) {
-        // Too long for the buffer: the count is then the size it needs.
-        larger.resize(length);
-        length = GetFinalPathNameByHandleW(handle, larger.data(), static_cast<DWORD>(larger.size()), kFlags);
-        if (length >= larger.size())
-            return false;
-        path = larger.data();
-    }
-    if (tail.empty() || length <= tail.size())
+    std::wstring path;
+    if (tail.empty() || !ReadOpenPath(handle, &path) || path.size() <= tail.size())
         return false;
-    const wchar_t* end = path + (length - tail.size());
+    const wchar_t* end = path.data() + (path.size() - tail.size());
     if (end[-1] != L'\\')
         return false;
     if (letterCase == LetterCase::Exact)

@@ -14,7 +14,9 @@ enum class LetterCase { Exact, Any };
 // Whether the file or folder open as `handle` stands at a path that ends in
 // "\" and `tail`, exactly, letter case included unless `letterCase` is Any.
 // Only the tail is compared: the part before it may be reached through other
-// letter case, a short name or a mapped drive.
+// letter case, a short name or a mapped drive. The path is read with its drive
+// letter where it can be, else as the volume's device path, else below the
+// volume; false when none of them can be read.
 bool OpenPathEndsWith(HANDLE handle, const std::wstring& tail, LetterCase letterCase = LetterCase::Exact);
 
 // Has what is open as `handle` (with DELETE access) removed once the handle is

@@ -137,8 +137,9 @@ std::wstring LastComponent(const std::wstring& name)
     return slash == std::wstring::npos ? name : name.substr(slash + 1);
 }
 
-// Whether the folder just made at `folder` carries the name it was asked for;
-// one that came out under another name is removed again, by what it really is.
+// Whether the folder just made at `folder` carries the name it was asked for,
+// letter case aside as the file system compares names; one that came out under
+// another name is removed again, by what it really is.
 bool MadeFolderHasItsName(const std::wstring& folder)
 {
     const std::wstring name = LastComponent(FullPath(folder));
@@ -146,7 +147,7 @@ bool MadeFolderHasItsName(const std::wstring& folder)
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!made.IsOpen())
         return false;
-    if (OpenPathEndsWith(made.Get(), name))
+    if (OpenPathEndsWith(made.Get(), name, LetterCase::Any))
         return true;
     RemoveWhenClosed(made.Get());
     return false;
@@ -409,13 +410,15 @@ bool CUnzipper::ExtractEntry(const std::wstring& targetFolder, bool flatten)
         return false;
 
     // DELETE access lets a file that came out under another name than its
-    // entry's (cut short, or an existing file in other letter case) be removed
-    // again through this handle.
+    // entry's (cut short, or an existing file found by its short name) be
+    // removed again through this handle. Letter case does not count: the file
+    // system finds "Res\b.txt" in the folder "res" that an earlier entry made,
+    // and opens an earlier "A.txt" for "a.txt", whose bytes then replace it.
     FileHandle output(CreateFileW(outputPath.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!output.IsOpen())
         return false;
-    if (!OpenPathEndsWith(output.Get(), below)) {
+    if (!OpenPathEndsWith(output.Get(), below, LetterCase::Any)) {
         RemoveWhenClosed(output.Get());
         return false;
     }

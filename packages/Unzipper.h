@@ -66,13 +66,16 @@ public:
     // would lead outside the target folder, holds a ":" or names a device in
     // any of its components, for data that does not come out at the claimed
     // size with the claimed CRC, and when the file it made stands under another
-    // path below the target folder than the entry's, letter case included (the
-    // file system cut a name short, or opened an existing file or folder of
-    // other letter case); that file is removed again.
+    // path below the target folder than the entry's (the file system cut a name
+    // short, or found an existing file by its short name); that file is removed
+    // again. Letter case aside, as the file system compares names: entries that
+    // differ only in letter case land in one file or folder, as when Windows
+    // extracts the archive, and a later entry of one file overwrites it.
     bool ExtractEntry(const std::wstring& targetFolder, bool flatten);
 
     // Creates every missing folder of `folder`. False also when a folder it
-    // made did not get exactly the name it asked for; that folder is removed.
+    // made did not get the name it asked for (letter case aside); that folder
+    // is removed.
     static bool EnsureFolder(const std::wstring& folder);
     // Creates the folder that is to hold `filePath`.
     static bool EnsureParentFolder(const std::wstring& filePath);

@@ -7,6 +7,7 @@
 #include "packages/TextConversion.h"
 
 #include "ChildProcess.h"
+#include "PathReadingFailures.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -543,6 +544,73 @@ PROGRAM_FOLDER_TEST(PackageDownload, AFailureBeforeTheEndOfTheDownloadsStaysShow
     EXPECT_TRUE(records.at(0).selected);
     EXPECT_EQ(records.at(1).state, PackageState::Installed);
     EXPECT_EQ(e.CountSelectedOnUiThread(), 1) << "what the button shows is what the install command takes";
+}
+
+// An archive may name one folder in two letter cases ("res" and "Res", as
+// archives made on a system that tells them apart can): the file system puts
+// both into one folder, and the plug-in installs whole, as it always has on
+// Windows.
+PROGRAM_FOLDER_TEST(PackageDownload, APluginWhoseArchiveNamesAFolderInTwoCasesInstalls)
+{
+    const std::string prefix = UniquePrefix();
+    ServedArchive archive = ServeArchive(prefix, "camera.zip",
+                                         {{"camera/"},
+                                          {"camera/info.xml", "<vaqplugins/>"},
+                                          {"camera/res/a.png", "a"},
+                                          {"camera/Res/b.png", "b"}});
+    EngineUnderTest e;
+    AddOffered(e, L"camera", archive);
+    e.InstallSelectedOnUiThread();
+    e.WaitIdle();
+
+    EXPECT_EQ(e.Window().Shown().status, L"更新成功");
+    EXPECT_EQ(e.Records().at(0).state, PackageState::Installed);
+    const std::wstring installed = M() + L"plugins\\android\\camera\\";
+    EXPECT_EQ(FolderEntries(installed), (std::vector<std::wstring>{L"info.xml", L"res"}));
+    EXPECT_EQ(ReadFileBytes(installed + L"res\\a.png"), "a");
+    EXPECT_EQ(ReadFileBytes(installed + L"res\\b.png"), "b");
+    EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+}
+
+// On a volume that the mount manager does not know, the final path of the
+// archive and of what is unpacked cannot be read with a drive letter: another
+// reading of the path checks the names, and the package downloads and
+// installs. Only when no reading answers does the download get no archive: it
+// makes no transfer, its install fails, and nothing is left behind.
+PROGRAM_FOLDER_TEST(PackageDownload, WhereTheFinalPathCannotBeReadAnotherReadingOfThePathServes)
+{
+    const struct {
+        const char* what;
+        FailingReadings failing;
+        bool installed;
+    } cases[] = {
+        {"the final path with a drive letter fails", FailingReadings::DosPath, true},
+        {"every final path fails", FailingReadings::FinalPaths, true},
+        {"every reading fails", FailingReadings::Every, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetProgramTree();
+        const std::string prefix = UniquePrefix();
+        ServedArchive archive = ServeArchive(prefix, "camera.zip", PluginArchive("camera", "camera"));
+        PathReadingFailures failures(c.failing);
+        ASSERT_TRUE(failures.Installed()) << "the program imports both functions from kernel32.dll";
+        EngineUnderTest e;
+        AddOffered(e, L"camera", archive);
+        e.InstallSelectedOnUiThread();
+        e.WaitIdle();
+
+        EXPECT_GT(failures.Refused(), 0);
+        EXPECT_EQ(Requests(prefix).size(), c.installed ? 1u : 0u);
+        EXPECT_EQ(e.Window().Shown().status, c.installed ? L"更新成功" : L"更新失败");
+        EXPECT_EQ(e.Records().at(0).state, c.installed ? PackageState::Installed : PackageState::NotInstalled);
+        if (c.installed) {
+            EXPECT_EQ(ReadFileBytes(M() + L"plugins\\android\\camera\\data.bin"), "camera");
+        } else {
+            EXPECT_EQ(FolderEntries(M() + L"plugins\\android"), std::vector<std::wstring>());
+        }
+        EXPECT_EQ(FolderEntries(M() + L"temp"), std::vector<std::wstring>());
+    }
 }
 
 } // namespace

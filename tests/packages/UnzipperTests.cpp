@@ -1,5 +1,6 @@
 #include "packages/Unzipper.h"
 
+#include "PathReadingFailures.h"
 #include "TempDir.h"
 #include "TestServer.h"
 #include "UnzipperTestSupport.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace testsupport;
@@ -639,14 +641,32 @@ ZipEntrySpec RawName(ZipEntrySpec e)
     return e;
 }
 
+// The short (8.3) name that the file system gives a file of this long name
+// (Wine's short names follow from the long name alone); empty when it has none.
+std::string ShortNameOf(const std::wstring& longName)
+{
+    TempDir scratch(L"shortname");
+    if (!WriteFileBytes(scratch / longName, "x"))
+        return std::string();
+    wchar_t shortPath[MAX_PATH];
+    const DWORD length = GetShortPathNameW((scratch / longName).c_str(), shortPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return std::string();
+    const std::wstring path = shortPath;
+    const std::wstring name = path.substr(path.rfind(L'\\') + 1);
+    return name == longName ? std::string() : std::string(name.begin(), name.end());
+}
+
 TEST(Unzip, EntriesTheFileSystemWouldStoreUnderAnotherNameFail)
 {
     // Linux keeps at most 255 bytes of UTF-8 in one name, and Wine makes a file
     // or folder of a longer name under that name cut short, without an error.
-    // A file system that ignores letter case opens the existing file of the
-    // other case. Either way the entry would land elsewhere than its name says.
+    // The file system also finds an existing file by its short name. Either way
+    // the entry would land elsewhere than its name says.
     const std::string wen = "\xe6\x96\x87";   // the CJK character for "text", three bytes in UTF-8
     const std::string wen936 = "\xce\xc4";    // the same character in code page 936
+    const std::string alias = ShortNameOf(L"LongFileName.txt");
+    ASSERT_FALSE(alias.empty()) << "a long name has a short name of its own";
     struct Case {
         const char* what;
         std::vector<ZipEntrySpec> entries;   // between first.txt and last.txt
@@ -664,11 +684,8 @@ TEST(Unzip, EntriesTheFileSystemWouldStoreUnderAnotherNameFail)
         {"a file in a folder of 258 bytes in code page 936, without the UTF-8 flag",
          {RawName(Entry(Repeat(wen936, 86) + "/x.txt"))}, false, {}},
         {"a name of 263 bytes in a folder, flattened", {Entry("sub/" + Repeat(wen, 86) + "A.txt")}, true, {}},
-        {"two file names that differ in letter case only", {Entry("A.txt", "A"), Entry("a.txt", "a")}, false, {}},
-        {"two paths whose folders differ in letter case only", {Entry("Dir/a.txt", "1"), Entry("dir/a.txt", "2")},
-         false, {L"Dir\\"}},
-        {"two names in different folders, flattened, that differ in letter case only",
-         {Entry("one/X.txt", "1"), Entry("two/x.txt", "2")}, true, {}},
+        {"a file, then the short name of that file", {Entry("LongFileName.txt", "long"), Entry(alias, "short")},
+         false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -684,6 +701,92 @@ TEST(Unzip, EntriesTheFileSystemWouldStoreUnderAnotherNameFail)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(Tree(w.target), expected);
         EXPECT_EQ(ReadFileBytes(w.Out(L"first.txt")), "first");
+    }
+}
+
+TEST(Unzip, EntriesThatDifferInLetterCaseOnlyLandInOneFileOrFolder)
+{
+    // The file system ignores letter case: a later entry of a folder in other
+    // case goes into the folder an earlier entry made, under that folder's
+    // name, and a later entry of a file in other case replaces its bytes, as
+    // when Windows extracts the archive.
+    struct Case {
+        const char* what;
+        std::vector<ZipEntrySpec> entries;
+        bool flatten;
+        Paths tree;
+        std::vector<std::pair<std::wstring, std::string>> contents;
+    };
+    const Case cases[] = {
+        {"one folder named in two cases",
+         {Entry("m/res/a.txt", "a"), Entry("m/Res/b.txt", "b")},
+         false,
+         {L"m\\", L"m\\res\\", L"m\\res\\a.txt", L"m\\res\\b.txt"},
+         {{L"m\\res\\a.txt", "a"}, {L"m\\res\\b.txt", "b"}}},
+        {"a folder entry, then a file in that folder in other case",
+         {Entry("Res/"), Entry("res/b.txt", "b")},
+         false,
+         {L"Res\\", L"Res\\b.txt"},
+         {{L"Res\\b.txt", "b"}}},
+        {"one file named in two cases", {Entry("A.txt", "A"), Entry("a.txt", "a")}, false, {L"A.txt"}, {{L"A.txt", "a"}}},
+        {"one file in a folder named in two cases",
+         {Entry("Dir/a.txt", "1"), Entry("dir/a.txt", "2")},
+         false,
+         {L"Dir\\", L"Dir\\a.txt"},
+         {{L"Dir\\a.txt", "2"}}},
+        {"two names in different folders, flattened, that differ in letter case only",
+         {Entry("one/X.txt", "1"), Entry("two/x.txt", "2")},
+         true,
+         {L"X.txt"},
+         {{L"X.txt", "2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace w;
+        MakeZip(w.archive, c.entries);
+
+        EXPECT_TRUE(CUnzipper::Unzip(w.archive, w.target, c.flatten));
+        EXPECT_EQ(Tree(w.target), c.tree);
+        for (const auto& file : c.contents)
+            EXPECT_EQ(ReadFileBytes(w.Out(file.first)), file.second);
+    }
+}
+
+TEST(Unzip, WhereTheFinalPathCannotBeReadAnotherReadingOfThePathChecksTheName)
+{
+    // On a volume that the mount manager does not know the final path with its
+    // drive letter cannot be read. Only when no reading of the path answers
+    // does the entry fail, and what it made is removed again. The target
+    // exists beforehand, so that a file made in it is the first that is checked.
+    struct Case {
+        const char* what;
+        FailingReadings failing;
+        std::vector<ZipEntrySpec> entries;
+        bool extracted;
+        Paths tree;
+    };
+    const Case cases[] = {
+        {"the final path with a drive letter fails", FailingReadings::DosPath,
+         {Entry("top.txt", "top"), Entry("sub/in.txt", "in")}, true, {L"sub\\", L"sub\\in.txt", L"top.txt"}},
+        {"every final path fails", FailingReadings::FinalPaths,
+         {Entry("top.txt", "top"), Entry("sub/in.txt", "in")}, true, {L"sub\\", L"sub\\in.txt", L"top.txt"}},
+        {"every reading fails, for a file", FailingReadings::Every, {Entry("top.txt", "top")}, false, {}},
+        {"every reading fails, for a folder", FailingReadings::Every, {Entry("sub/in.txt", "in")}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace w;
+        MakeFolders(w.target);
+        MakeZip(w.archive, c.entries);
+        PathReadingFailures failures(c.failing);
+        ASSERT_TRUE(failures.Installed()) << "the program imports both functions from kernel32.dll";
+
+        EXPECT_EQ(CUnzipper::Unzip(w.archive, w.target, false), c.extracted);
+        EXPECT_GT(failures.Refused(), 0);
+        EXPECT_EQ(Tree(w.target), c.tree);
+        if (c.extracted) {
+            EXPECT_EQ(ReadFileBytes(w.Out(L"sub\\in.txt")), "in");
+        }
     }
 }
 
