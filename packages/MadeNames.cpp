@@ -1,6 +1,5 @@
 #include "packages/MadeNames.h"
 
-#include <cwchar>
 #include <vector>
 
 namespace {
@@ -50,7 +49,7 @@ bool ReadOpenPath(HANDLE handle, std::wstring* path)
 
 } // namespace
 
-bool OpenPathEndsWith(HANDLE handle, const std::wstring& tail, LetterCase letterCase)
+bool OpenPathEndsWith(HANDLE handle, const std::wstring& tail)
 {
     std::wstring path;
     if (tail.empty() || !ReadOpenPath(handle, &path) || path.size() <= tail.size())
@@ -58,8 +57,6 @@ bool OpenPathEndsWith(HANDLE handle, const std::wstring& tail, LetterCase letter
     const wchar_t* end = path.data() + (path.size() - tail.size());
     if (end[-1] != L'\\')
         return false;
-    if (letterCase == LetterCase::Exact)
-        return std::wmemcmp(end, tail.data(), tail.size()) == 0;
     const int n = static_cast<int>(tail.size());
     return CompareStringOrdinal(end, n, tail.data(), n, TRUE) == CSTR_EQUAL;
 }

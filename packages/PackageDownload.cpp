@@ -44,7 +44,7 @@ FILE* OpenArchiveForWriting(const std::wstring& path, const std::string& ansiPat
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
     const bool made = GetLastError() != ERROR_ALREADY_EXISTS;
-    if (!OpenPathEndsWith(file, fileName, LetterCase::Any)) {
+    if (!OpenPathEndsWith(file, fileName)) {
         if (made)
             RemoveWhenClosed(file);
         CloseHandle(file);

@@ -147,7 +147,7 @@ bool MadeFolderHasItsName(const std::wstring& folder)
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!made.IsOpen())
         return false;
-    if (OpenPathEndsWith(made.Get(), name, LetterCase::Any))
+    if (OpenPathEndsWith(made.Get(), name))
         return true;
     RemoveWhenClosed(made.Get());
     return false;
@@ -418,7 +418,7 @@ bool CUnzipper::ExtractEntry(const std::wstring& targetFolder, bool flatten)
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!output.IsOpen())
         return false;
-    if (!OpenPathEndsWith(output.Get(), below, LetterCase::Any)) {
+    if (!OpenPathEndsWith(output.Get(), below)) {
         RemoveWhenClosed(output.Get());
         return false;
     }

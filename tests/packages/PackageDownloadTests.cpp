@@ -428,21 +428,6 @@ PROGRAM_FOLDER_TEST(PackageDownload, TheEndOfABatchIsShownWhileOtherDownloadsWai
     EXPECT_EQ(ReadFileBytes(M() + L"temp\\Quorvane.exe"), "new Quorvane");
 }
 
-// The short name of a file that exists, from its long name alone (Wine's
-// short names follow from it).
-std::wstring ShortNameOf(const std::wstring& longName)
-{
-    TempDir scratch(L"shortname");
-    if (!WriteFileBytes(scratch / longName, "x"))
-        return std::wstring();
-    wchar_t shortPath[MAX_PATH];
-    const DWORD length = GetShortPathNameW((scratch / longName).c_str(), shortPath, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return std::wstring();
-    const std::wstring path = shortPath;
-    return path.substr(path.rfind(L'\\') + 1);
-}
-
 // A package whose archive path would open another package's archive of the
 // batch: a name that the ANSI code page cannot hold exactly ("pkg\u00aa",
 // whose look-alike is "pkga"), or one that the file system finds by its short

@@ -641,22 +641,6 @@ ZipEntrySpec RawName(ZipEntrySpec e)
     return e;
 }
 
-// The short (8.3) name that the file system gives a file of this long name
-// (Wine's short names follow from the long name alone); empty when it has none.
-std::string ShortNameOf(const std::wstring& longName)
-{
-    TempDir scratch(L"shortname");
-    if (!WriteFileBytes(scratch / longName, "x"))
-        return std::string();
-    wchar_t shortPath[MAX_PATH];
-    const DWORD length = GetShortPathNameW((scratch / longName).c_str(), shortPath, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return std::string();
-    const std::wstring path = shortPath;
-    const std::wstring name = path.substr(path.rfind(L'\\') + 1);
-    return name == longName ? std::string() : std::string(name.begin(), name.end());
-}
-
 TEST(Unzip, EntriesTheFileSystemWouldStoreUnderAnotherNameFail)
 {
     // Linux keeps at most 255 bytes of UTF-8 in one name, and Wine makes a file
@@ -665,8 +649,10 @@ TEST(Unzip, EntriesTheFileSystemWouldStoreUnderAnotherNameFail)
     // the entry would land elsewhere than its name says.
     const std::string wen = "\xe6\x96\x87";   // the CJK character for "text", three bytes in UTF-8
     const std::string wen936 = "\xce\xc4";    // the same character in code page 936
-    const std::string alias = ShortNameOf(L"LongFileName.txt");
-    ASSERT_FALSE(alias.empty()) << "a long name has a short name of its own";
+    const std::wstring shortName = ShortNameOf(L"LongFileName.txt");
+    ASSERT_FALSE(shortName.empty());
+    ASSERT_NE(shortName, L"LongFileName.txt") << "a long name has a short name of its own";
+    const std::string alias(shortName.begin(), shortName.end());
     struct Case {
         const char* what;
         std::vector<ZipEntrySpec> entries;   // between first.txt and last.txt

@@ -138,6 +138,19 @@ void MakeFolders(const std::wstring& path)
             CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
 }
 
+std::wstring ShortNameOf(const std::wstring& longName)
+{
+    TempDir scratch(L"shortname");
+    if (!WriteFileBytes(scratch / longName, "x"))
+        return std::wstring();
+    wchar_t shortPath[MAX_PATH];
+    const DWORD length = GetShortPathNameW((scratch / longName).c_str(), shortPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return std::wstring();
+    const std::wstring path = shortPath;
+    return path.substr(path.rfind(L'\\') + 1);
+}
+
 std::wstring ProgramFolder()
 {
     wchar_t buf[MAX_PATH];

@@ -35,6 +35,10 @@ bool FolderExists(const std::wstring& path);
 void RemoveTree(const std::wstring& path);
 // Creates a folder and its parents.
 void MakeFolders(const std::wstring& path);
+// The short (8.3) name that the file system gives a file of this long name
+// (Wine's short names follow from the long name alone); empty when it cannot
+// be read.
+std::wstring ShortNameOf(const std::wstring& longName);
 // The folder that holds the running test program, with a trailing backslash.
 std::wstring ProgramFolder();
 // The build's output folder of the programs (Quorvane.exe, Pivotine.exe, ...).
