@@ -65,8 +65,16 @@ FILE* OpenArchiveForWriting(const std::wstring& path, const std::string& ansiPat
     return stream;
 }
 
-} // namespace
+// What a package download's progress callback reports to: the window, and the
+// last position sent, so that a position goes to the window only when it changes.
+struct DownloadProgress {
+    IUpdateWindow* dialog;
+    int lastPosition;
+    TransferWatch watch;
+};
 
+// libcurl's progress callback of a package download; clientp is a
+// DownloadProgress. 0, or 1 to abort when its watch ends the transfer.
 int OnDownloadProgress(void* clientp, double dltotal, double dlnow, double ultotal, double ulnow)
 {
     DownloadProgress* progress = static_cast<DownloadProgress*>(clientp);
@@ -81,6 +89,8 @@ int OnDownloadProgress(void* clientp, double dltotal, double dlnow, double ultot
     }
     return 0;
 }
+
+} // namespace
 
 void CPackagesUpdater::DownLoadFileThread(CPackages* package)
 {
@@ -115,7 +125,7 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
             archive = OpenArchiveForWriting(archivePath, ansiArchive);
 
         CTransferBounds bounds(curl, m_transferLimits, m_transferLimits.maxFileBytes);
-        DownloadProgress progress = {Dialog, -1, {this, &bounds}};
+        DownloadProgress progress = {Dialog, -1, {&m_stopping, &bounds}};
         BoundedFile sink = {archive, &bounds};
         const std::string ansiUrl = WideToAnsi(url);
         curl_easy_setopt(curl, CURLOPT_URL, ansiUrl.c_str());

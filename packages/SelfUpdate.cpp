@@ -78,7 +78,7 @@ void CPackagesUpdater::UpdateThread(CPackages* package)
     if (file) {
         CTransferBounds bounds(curl, m_transferLimits, m_transferLimits.maxFileBytes);
         BoundedFile sink = {file, &bounds};
-        TransferWatch watch = {this, &bounds};
+        TransferWatch watch = {&m_stopping, &bounds};
         const std::string ansiUrl = WideToAnsi(url);
         curl_easy_setopt(curl, CURLOPT_URL, ansiUrl.c_str());
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBoundedFile);
