@@ -95,7 +95,7 @@ int OnDownloadProgress(void* clientp, double dltotal, double dlnow, double ultot
 void CPackagesUpdater::DownLoadFileThread(CPackages* package)
 {
     if (IsStopping()) {
-        EndBatchDownload();
+        EndBatchDownload(package);
         LeaveBatch(package, false);
         return;
     }
@@ -161,7 +161,7 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
     // while the program ends, goes on to its install.
     if (cut) {
         m_archiveClaims.Release(archivePath);
-        EndBatchDownload();
+        EndBatchDownload(package);
         LeaveBatch(package, false);
         return;
     }
@@ -176,7 +176,7 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
     // Quorvane's download, say) wait or run, and before the last install is
     // queued, so that an install that fails at once always shows its
     // "更新失败" after it and is never overwritten by it.
-    if (EndBatchDownload())
+    if (EndBatchDownload(package))
         ShowEndOfDownloads();
 
     new async::CAsyncCall(&InstallQueue, this, &CPackagesUpdater::UnZipFileThread, package);

@@ -140,9 +140,10 @@ private:
     // its install has failed; `failed` notes it as failed in the current batch.
     void LeaveBatch(CPackages* package, bool failed);
     bool InBatch(const CPackages* package) const;
-    // A download of the batch has ended, however it ended; true when it was
+    // The download of `package` has ended, however it ended; true when it was
     // the batch's last one, whatever other jobs of the download queue wait.
-    bool EndBatchDownload();
+    // False, and nothing counted, for a download that is not of the batch.
+    bool EndBatchDownload(const CPackages* package);
     bool BatchHasFailed();
     // A download whose transfer failed, noted as failed in the batch before
     // the end of the downloads is shown; its install, which still runs,
