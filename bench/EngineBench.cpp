@@ -1,11 +1,14 @@
 // Times the engine's download and install jobs, run from the folder it is copied
 // to (the engine works in that program folder):
-//   engine_bench download <url>             the download job on one archive
+//   engine_bench download <url>             one archive's download, ticked and
+//                                           queued by InstallSelected, until the
+//                                           window is told the downloads ended
 //   engine_bench install <archive> <name>   the install job of a not yet
 //                                           installed Android plug-in <name>
 //   engine_bench copy <from> <to>           CopyDirectory alone
 // The window operations go, as in Quorvane, as sent messages to a window of a
-// UI thread of its own. Prints seconds, MB/s and the progress positions sent.
+// UI thread of its own. Prints seconds, MB/s and the progress positions sent,
+// and for a download the status that the end of the downloads showed.
 #include "manager_app/QuorvaneApp.h"
 #include "packages/DebugLog.h"
 #include "packages/FileMd5.h"
@@ -30,6 +33,14 @@ namespace {
 
 const UINT kRun = WM_APP + 1;
 
+long long FileSize(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 class BenchWindow : public IUpdateWindow {
 public:
     BenchWindow()
@@ -41,7 +52,10 @@ public:
             wc.hInstance = GetModuleHandleW(nullptr);
             wc.lpszClassName = L"EngineBenchWindow";
             RegisterClassW(&wc);
-            m_window = CreateWindowW(wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+            // Message-only: it is never shown, and Wine makes it without a
+            // display too (a top-level window would fail there, and every
+            // operation sent to it with it).
+            m_window = CreateWindowW(wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
                                      wc.hInstance, nullptr);
             MSG msg;
             PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
@@ -60,13 +74,28 @@ public:
         m_thread.join();
     }
 
-    void SetStatusText(const std::wstring&) override { Send([] {}); }
+    void SetStatusText(const std::wstring& text) override
+    {
+        Send([] {});
+        // The status that the end of the downloads shows comes right after
+        // the buttons.
+        if (m_ended.load() && endStatus.empty())
+            endStatus = text;
+    }
     void SetProgressPos(int) override
     {
         Send([] {});
         ++progressUpdates;
     }
-    void EnableInstallAndCancel() override { Send([] {}); }
+    // The first window operation of the end of the downloads: the archive is
+    // complete, its install not yet queued.
+    void EnableInstallAndCancel() override
+    {
+        QueryPerformanceCounter(&endOfDownloads);
+        archiveBytes = FileSize(GetModuleDir() + L"temp\\big.zip");
+        m_ended = true;
+        Send([] {});
+    }
     void EnableInstallButton(bool) override { Send([] {}); }
     void SetInstallButtonText(const std::wstring&) override { Send([] {}); }
     void EnableFilterBoxes() override { Send([] {}); }
@@ -80,7 +109,15 @@ public:
     }
     CPackageList& Packages() override { return m_packages; }
 
+    // Runs `work` on the window's UI thread, as the window's own calls run.
+    void OnUiThread(const std::function<void()>& work) { Send(work); }
+    bool DownloadsEnded() const { return m_ended.load(); }
+
     std::atomic<int> progressUpdates{0};
+    // Written by the download worker before the engine is idle, read after.
+    LARGE_INTEGER endOfDownloads = {};
+    long long archiveBytes = -1;
+    std::wstring endStatus;
 
 private:
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -97,6 +134,7 @@ private:
     std::thread m_thread;
     HWND m_window = nullptr;
     DWORD m_threadId = 0;
+    std::atomic<bool> m_ended{false};
 };
 
 // The moments at which the install job logged its steps, to split its time.
@@ -124,17 +162,19 @@ double Seconds(const LARGE_INTEGER& start)
     return double(now.QuadPart - start.QuadPart) / frequency.QuadPart;
 }
 
-long long FileSize(const std::wstring& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        return -1;
-    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
 std::wstring Arg(const char* text)
 {
     return AnsiToWide(text, std::strlen(text));
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                      nullptr);
+    std::string out(n > 0 ? n : 0, '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+    return out;
 }
 
 } // namespace
@@ -159,13 +199,22 @@ int main(int argc, char** argv)
         record->m_url = Arg(argv[2]);
         // A checksum that no archive has: the install that follows stops at it.
         record->m_checksum = L"-";
+        record->m_selected = true;
+        // The way the install button starts a batch; the download runs on the
+        // engine's download worker, which tells the window when it ends.
         QueryPerformanceCounter(&start);
-        engine.DownLoadFileThread(record);
-        double seconds = Seconds(start);
-        long long bytes = FileSize(GetModuleDir() + L"temp\\big.zip");
+        window.OnUiThread([&engine] { engine.InstallSelected(); });
         engine.WaitUntilIdle();
-        std::printf("download %lld bytes %.3f s %.1f MB/s progress-updates %d\n", bytes, seconds, bytes / 1e6 / seconds,
-                    window.progressUpdates.load());
+        if (!window.DownloadsEnded()) {
+            std::printf("download: the end of the downloads was never shown\n");
+            return 1;
+        }
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        const double seconds = double(window.endOfDownloads.QuadPart - start.QuadPart) / frequency.QuadPart;
+        const long long bytes = window.archiveBytes;
+        std::printf("download %lld bytes %.3f s %.1f MB/s progress-updates %d end-of-downloads-shown %s\n", bytes,
+                    seconds, bytes / 1e6 / seconds, window.progressUpdates.load(), Utf8(window.endStatus).c_str());
         return bytes > 0 ? 0 : 1;
     }
     if (mode == "install" && argc >= 4) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The engine's download job against the curl tool on a 256 MiB archive from the
-# loopback test server, and its install job of a package of 5,000 files
-# (100 MiB) against cp -r of the same tree, in one run.
+# The engine's download of a 256 MiB archive from the loopback test server (from
+# InstallSelected until the window is told that the downloads ended) against
+# the curl tool, and its install job of a package of 5,000 files (100 MiB)
+# against cp -r of the same tree, in one run.
 #   bench/engine_bench.sh [work folder]      (default: bench-work in the build folder)
 # The jobs time themselves inside Wine (start-up excluded); the Linux tools are
 # timed around the process. Every figure is the best of three runs.
@@ -47,12 +48,13 @@ cp "$build/bench/engine_bench.exe" "$prog/Quorvane.exe"
 
 echo "== download of a 256 MiB archive from the loopback server"
 mb=$(python3 -c "print(256 * 1048576 / 1e6)")
-ours=() ; updates=
+ours=() ; updates= ; shown=
 for _ in 1 2 3; do
   rm -rf "$prog/temp"
   line=$("$WINELOADER" "$prog/Quorvane.exe" download "$url" | tr -d '\r')
-  case $line in download*) ;; *) echo "download failed: $line"; exit 1;; esac
+  case $line in "download "[0-9]*) ;; *) echo "download failed: $line"; exit 1;; esac
   ours+=("$(echo "$line" | awk '{print $4}')"); updates=$(echo "$line" | awk '{print $9}')
+  shown=$(echo "$line" | awk '{print $11}')
 done
 theirs=()
 for _ in 1 2 3; do
@@ -64,7 +66,7 @@ rm -f "$work/curl.out"
 o=$(best "${ours[@]}"); t=$(best "${theirs[@]}")
 python3 -c "
 o, t, mb = $o, $t, $mb
-print('DownLoadFileThread %.3f s %.1f MB/s (%s progress positions sent) | curl %.3f s %.1f MB/s | ratio %.2f' % (o, mb / o, '$updates', t, mb / t, t / o))"
+print('InstallSelected to the end of the downloads (shown: %s) %.3f s %.1f MB/s (%s progress positions sent) | curl %.3f s %.1f MB/s | ratio %.2f' % ('$shown', o, mb / o, '$updates', t, mb / t, t / o))"
 
 echo "== install of a package of 5,000 files (100 MiB)"
 mb=$(python3 -c "print(5000 * 20480 / 1e6)")

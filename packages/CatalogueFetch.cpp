@@ -79,7 +79,7 @@ void CPackagesUpdater::FetchXmlFile()
     const std::string ansiUrl = WideToAnsi(url);
     CTransferBounds bounds(curl, m_transferLimits, static_cast<long long>(kCatalogueLimits.maxBytes));
     CatalogueTransfer transfer = {&bounds, &buffer};
-    TransferWatch watch = {this, &bounds};
+    TransferWatch watch = {&m_stopping, &bounds};
     // Small, and the window's filters wait for it: whatever the server does,
     // the catalogue has arrived by then or failed.
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_transferLimits.catalogueSeconds);

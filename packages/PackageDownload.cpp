@@ -65,8 +65,16 @@ FILE* OpenArchiveForWriting(const std::wstring& path, const std::string& ansiPat
     return stream;
 }
 
-} // namespace
+// What a package download's progress callback reports to: the window, and the
+// last position sent, so that a position goes to the window only when it changes.
+struct DownloadProgress {
+    IUpdateWindow* dialog;
+    int lastPosition;
+    TransferWatch watch;
+};
 
+// libcurl's progress callback of a package download; clientp is a
+// DownloadProgress. 0, or 1 to abort when its watch ends the transfer.
 int OnDownloadProgress(void* clientp, double dltotal, double dlnow, double ultotal, double ulnow)
 {
     DownloadProgress* progress = static_cast<DownloadProgress*>(clientp);
@@ -82,10 +90,12 @@ int OnDownloadProgress(void* clientp, double dltotal, double dlnow, double ultot
     return 0;
 }
 
+} // namespace
+
 void CPackagesUpdater::DownLoadFileThread(CPackages* package)
 {
     if (IsStopping()) {
-        EndBatchDownload();
+        EndBatchDownload(package);
         LeaveBatch(package, false);
         return;
     }
@@ -115,7 +125,7 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
             archive = OpenArchiveForWriting(archivePath, ansiArchive);
 
         CTransferBounds bounds(curl, m_transferLimits, m_transferLimits.maxFileBytes);
-        DownloadProgress progress = {Dialog, -1, {this, &bounds}};
+        DownloadProgress progress = {Dialog, -1, {&m_stopping, &bounds}};
         BoundedFile sink = {archive, &bounds};
         const std::string ansiUrl = WideToAnsi(url);
         curl_easy_setopt(curl, CURLOPT_URL, ansiUrl.c_str());
@@ -151,7 +161,7 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
     // while the program ends, goes on to its install.
     if (cut) {
         m_archiveClaims.Release(archivePath);
-        EndBatchDownload();
+        EndBatchDownload(package);
         LeaveBatch(package, false);
         return;
     }
@@ -166,7 +176,7 @@ void CPackagesUpdater::DownLoadFileThread(CPackages* package)
     // Quorvane's download, say) wait or run, and before the last install is
     // queued, so that an install that fails at once always shows its
     // "更新失败" after it and is never overwritten by it.
-    if (EndBatchDownload())
+    if (EndBatchDownload(package))
         ShowEndOfDownloads();
 
     new async::CAsyncCall(&InstallQueue, this, &CPackagesUpdater::UnZipFileThread, package);

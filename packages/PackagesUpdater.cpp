@@ -94,9 +94,13 @@ void CPackagesUpdater::LeaveBatch(CPackages* package, bool failed)
         NoteFailedHeld(package);
 }
 
-bool CPackagesUpdater::EndBatchDownload()
+bool CPackagesUpdater::EndBatchDownload(const CPackages* package)
 {
     CPackageList::Lock hold(Dialog->Packages());
+    // A download that InstallSelected did not queue (one started directly)
+    // was never counted: it neither uncounts another one nor ends the batch.
+    if (!InBatch(package) || m_batchDownloads == 0)
+        return false;
     return --m_batchDownloads == 0;
 }
 

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-class CTransferBounds;
 class TiXmlDocument;
 
 // What makes an existing folder at a package's path that package's own.
@@ -143,9 +142,10 @@ private:
     // its install has failed; `failed` notes it as failed in the current batch.
     void LeaveBatch(CPackages* package, bool failed);
     bool InBatch(const CPackages* package) const;
-    // A download of the batch has ended, however it ended; true when it was
+    // The download of `package` has ended, however it ended; true when it was
     // the batch's last one, whatever other jobs of the download queue wait.
-    bool EndBatchDownload();
+    // False, and nothing counted, for a download that is not of the batch.
+    bool EndBatchDownload(const CPackages* package);
     bool BatchHasFailed();
     // A download whose transfer failed, noted as failed in the batch before
     // the end of the downloads is shown; its install, which still runs,
@@ -159,6 +159,7 @@ private:
     // Keeps the download and the install of one package name off the archive
     // and unpack folder that another package of the same name is using.
     CArchiveClaims m_archiveClaims;
+    // Set by Stop; every transfer's watch looks at it (TransferBounds.h).
     std::atomic<bool> m_stopping{false};
     // Under the package list's lock. A batch begins when InstallSelected finds
     // no work in progress, and its failures are forgotten then; a package that
@@ -184,29 +185,3 @@ struct CatalogueBuffer {
 // the fetch's own callback hands on each piece that the transfer's bounds
 // admit. userp is a CatalogueBuffer; 0 when the block cannot grow.
 size_t WriteMemoryCallback(void* contents, size_t size, size_t nmemb, void* userp);
-
-// What ends a transfer from its progress callback: the engine whose Stop cuts
-// it short (none: never cut), and its bounds, whose floor ends it when it is
-// too slow (none: no floor).
-struct TransferWatch {
-    const CPackagesUpdater* engine;
-    CTransferBounds* bounds;
-    // Whether the transfer, `received` bytes of its body so far, is to end
-    // now. The end of the program is asked first: a transfer cut there is not
-    // a failed one.
-    bool Ends(long long received) const;
-};
-// What a package download's progress callback reports to: the window, and the
-// last position sent, so that a position goes to the window only when it changes.
-struct DownloadProgress {
-    IUpdateWindow* dialog;
-    int lastPosition;
-    TransferWatch watch;
-};
-// libcurl's progress callback of a package download; clientp is a
-// DownloadProgress. 0, or 1 to abort when its watch ends the transfer.
-int OnDownloadProgress(void* clientp, double dltotal, double dlnow, double ultotal, double ulnow);
-// libcurl's progress callback of the catalogue fetch and of Quorvane's own
-// download, which show no progress; clientp is a TransferWatch. 1 aborts the
-// transfer when the watch ends it.
-int AbortWhenStopping(void* clientp, long long dltotal, long long dlnow, long long ultotal, long long ulnow);

@@ -4,16 +4,7 @@
 // the process. No install is ever cut between its backup and its copy.
 #include "packages/PackagesUpdater.h"
 
-#define CURL_DISABLE_DEPRECATION
-#include <curl/curl.h>
-
-#include "packages/TransferBounds.h"
-
 #include <process.h>
-
-#include <type_traits>
-
-static_assert(std::is_same<curl_off_t, long long>::value, "AbortWhenStopping is libcurl's transfer-info callback");
 
 void CPackagesUpdater::Stop()
 {
@@ -79,17 +70,4 @@ void CPackagesUpdater::WaitUntilIdleDispatching()
         CloseHandle(waiter);
     if (quit)
         PostQuitMessage(quitCode);
-}
-
-bool TransferWatch::Ends(long long received) const
-{
-    if (engine != nullptr && engine->IsStopping())
-        return true;
-    // Too slow: ended, and failed as a time-out.
-    return bounds != nullptr && bounds->BelowFloor(received);
-}
-
-int AbortWhenStopping(void* clientp, long long, long long dlnow, long long, long long)
-{
-    return static_cast<const TransferWatch*>(clientp)->Ends(dlnow) ? 1 : 0;
 }

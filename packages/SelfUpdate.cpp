@@ -64,6 +64,18 @@ void CPackagesUpdater::UpdateThread(CPackages* package)
     }
     DebugLog(theApp.m_hConsole, L"UpdateThread %s: %s\n", name.c_str(), url.c_str());
 
+    // Written through the exact ANSI form of its path, the file that
+    // LaunchSelfUpdate hashes at close: a best-fit look-alike ("a" for "ª" in
+    // the program folder's path) would be another file, perhaps another
+    // program's. A path that has no such form is not downloaded at all.
+    const std::wstring path = TempFolder() + name + L".exe";
+    std::string ansiPath;
+    if (IsUsableFileName(name) && !ToCodePageExactly(CP_ACP, path, &ansiPath)) {
+        DebugLog(theApp.m_hConsole, L"UpdateThread: Path %s does not fit the ANSI code page, not downloaded\n",
+                 path.c_str());
+        return;
+    }
+
     curl_global_init(CURL_GLOBAL_ALL);
     CURL* curl = curl_easy_init();
     if (!curl) {
@@ -73,12 +85,11 @@ void CPackagesUpdater::UpdateThread(CPackages* package)
     CreateDirectoryPath(TempFolder());
     // The body of a 2xx reply is stored, within the size limit; the MD5 at
     // close decides.
-    const std::wstring path = TempFolder() + name + L".exe";
-    FILE* file = IsUsableFileName(name) ? std::fopen(WideToAnsi(path).c_str(), "wb") : nullptr;
+    FILE* file = IsUsableFileName(name) ? std::fopen(ansiPath.c_str(), "wb") : nullptr;
     if (file) {
         CTransferBounds bounds(curl, m_transferLimits, m_transferLimits.maxFileBytes);
         BoundedFile sink = {file, &bounds};
-        TransferWatch watch = {this, &bounds};
+        TransferWatch watch = {&m_stopping, &bounds};
         const std::string ansiUrl = WideToAnsi(url);
         curl_easy_setopt(curl, CURLOPT_URL, ansiUrl.c_str());
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBoundedFile);
@@ -146,8 +157,11 @@ void CPackagesUpdater::LaunchSelfUpdate()
     // The file hashed must be the very file Pivotine copies: a path that the
     // ANSI code page cannot hold exactly could name another one.
     std::string ansiDownloaded;
-    if (!ToCodePageExactly(CP_ACP, downloaded, &ansiDownloaded))
+    if (!ToCodePageExactly(CP_ACP, downloaded, &ansiDownloaded)) {
+        DebugLog(theApp.m_hConsole, L"LaunchSelfUpdate: Path %s does not fit the ANSI code page, not updated\n",
+                 downloaded.c_str());
         return;
+    }
     std::unique_ptr<char[]> md5 = GetFileMd5(ansiDownloaded.c_str());
     if (!md5)
         return;

@@ -381,10 +381,10 @@ std::string Narrow(const std::wstring& wide)
     return out;
 }
 
-void RunInOwnProgramFolder(const std::string& test, const std::wstring& programName)
+void RunInOwnProgramFolder(const std::string& test, const std::wstring& programName, const std::wstring& holderName)
 {
     TempDir dir(L"engine");
-    const std::wstring m = dir / L"Tovrin IDE\\Quorvane\\";
+    const std::wstring m = dir / ((holderName.empty() ? L"" : holderName + L"\\") + L"Tovrin IDE\\Quorvane\\");
     MakeFolders(m);
     const std::wstring program = m + programName;
     ASSERT_TRUE(CopyFileW(Self().c_str(), program.c_str(), FALSE));

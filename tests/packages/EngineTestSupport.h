@@ -151,8 +151,12 @@ std::string Narrow(const std::wstring& wide);
 // started from a copy of this program at <temp>\Tovrin IDE\Quorvane\Quorvane.exe,
 // so that the engine's program folder M and its parent P are the test's own.
 // The child's assertions decide.
-// `programName` is the copy's file name.
-void RunInOwnProgramFolder(const std::string& test, const std::wstring& programName = L"Quorvane.exe");
+// `programName` is the copy's file name. With a `holderName`, the tree lies one
+// folder of that name deeper, at <temp>\<holderName>\Tovrin IDE\Quorvane\, so
+// that the program folder's path can hold any character, and the child can
+// make other folders beside the holder that go with the temporary folder.
+void RunInOwnProgramFolder(const std::string& test, const std::wstring& programName = L"Quorvane.exe",
+                           const std::wstring& holderName = L"");
 
 } // namespace testsupport
 
@@ -164,4 +168,8 @@ void RunInOwnProgramFolder(const std::string& test, const std::wstring& programN
 // The same, with the copy of the program under another name than Quorvane.exe.
 #define PROGRAM_FOLDER_TEST_AS(program, suite, name)                                   \
     TEST(suite, name) { testsupport::RunInOwnProgramFolder(#suite "InOwnFolder.DISABLED_" #name, program); } \
+    TEST(suite##InOwnFolder, DISABLED_##name)
+// The same, with the tree inside a folder named `holder` of the temporary folder.
+#define PROGRAM_FOLDER_TEST_UNDER(holder, program, suite, name)                        \
+    TEST(suite, name) { testsupport::RunInOwnProgramFolder(#suite "InOwnFolder.DISABLED_" #name, program, holder); } \
     TEST(suite##InOwnFolder, DISABLED_##name)

@@ -3,6 +3,7 @@
 // always with its install job run after it.
 #include "EngineTestSupport.h"
 
+#include "jobs/AsyncCall.h"
 #include "packages/Folders.h"
 #include "packages/TextConversion.h"
 
@@ -426,6 +427,29 @@ PROGRAM_FOLDER_TEST(PackageDownload, TheEndOfABatchIsShownWhileOtherDownloadsWai
     EXPECT_EQ(shown.installCaption, L"安装更新");
     EXPECT_EQ(e.Records().at(0).state, PackageState::Installed);
     EXPECT_EQ(ReadFileBytes(M() + L"temp\\Quorvane.exe"), "new Quorvane");
+}
+
+// A download job queued directly, not by InstallSelected (as a bench may): it
+// is no download of a batch, so it shows no end of the downloads, and the
+// batch after it ends as any batch does.
+PROGRAM_FOLDER_TEST(PackageDownload, ADownloadOutsideABatchShowsNoEndOfTheDownloads)
+{
+    const std::string prefix = UniquePrefix();
+    EngineUnderTest e;
+    CPackages* loose = AddOffered(e, L"loose", ServeArchive(prefix, "loose.zip", PluginArchive("loose", "loose")));
+    loose->m_selected = false;
+    new async::CAsyncCall(&e.Engine().DownloadQueue, &e.Engine(), &CPackagesUpdater::DownLoadFileThread, loose);
+    e.WaitIdle();
+    EXPECT_EQ(StatusTexts(e.Window().Operations()), std::vector<std::wstring>{L"正在更新loose..."});
+    EXPECT_TRUE(e.Window().OperationsNamed(L"installAndCancel").empty()) << "no end of the downloads";
+
+    AddOffered(e, L"pkg", ServeArchive(prefix, "pkg.zip", PluginArchive("pkg", "content")));
+    e.InstallSelectedOnUiThread();
+    e.WaitIdle();
+    EXPECT_EQ(e.Window().OperationsNamed(L"installAndCancel").size(), 1u) << "the batch's end";
+    EXPECT_EQ(e.Window().Shown().status, L"更新成功");
+    for (const RecordCopy& r : e.Records())
+        EXPECT_EQ(r.state, PackageState::Installed) << Narrow(r.name);
 }
 
 // A package whose archive path would open another package's archive of the

@@ -7,6 +7,8 @@
 
 #include "packages/Folders.h"
 #include "packages/LocalScan.h"
+#include "packages/TextConversion.h"
+#include "platform/mfc/CodePageText.h"
 
 #include "ChildProcess.h"
 #include "TempDir.h"
@@ -215,6 +217,41 @@ PROGRAM_FOLDER_TEST_AS(L"runner.exe", SelfUpdate, NothingIsStartedWithoutAVerifi
         }
         EXPECT_EQ(FileExists(M() + L"temp\\Quorvane.exe"), c.offer == 3);
     }
+}
+
+// A program folder whose path the ANSI code page (936) cannot hold: "ª" has
+// only its best-fit look-alike "a" there, and the look-alike folder exists, as
+// another installation's would. The newer Quorvane on offer is not downloaded
+// at all rather than written there, and the close, which could not hash it
+// either, starts nothing; both say why on the log.
+PROGRAM_FOLDER_TEST_UNDER(L"\u00AA", L"runner.exe", SelfUpdate, ProgramFolderOutsideTheCodePageGetsNoDownload)
+{
+    std::wstring lookAlike = M();
+    std::replace(lookAlike.begin(), lookAlike.end(), L'\u00AA', L'a');
+    ASSERT_NE(lookAlike, M());
+    std::string exact;
+    ASSERT_FALSE(ToCodePageExactly(CP_ACP, M(), &exact)) << "no exact ANSI form";
+    ASSERT_EQ(AnsiToWide(WideToAnsi(M())), lookAlike) << "the best fit names the look-alike";
+    MakeFolders(lookAlike + L"temp");
+
+    const std::string prefix = UniquePrefix();
+    NewQuorvane q = ServeNewQuorvane(prefix);
+    SelfUpdateRun run(UpdatersCatalogue("1.0.5", q.md5, q.url));
+    run.Start();
+    ASSERT_NE(run.Quorvane(), nullptr);
+    EXPECT_EQ(run.e.Engine().UpdaterPackage, run.Quorvane()) << "the newer Quorvane is on offer";
+    EXPECT_EQ(Requests(prefix).size(), 0u) << "no download";
+    EXPECT_EQ(FolderEntries(lookAlike + L"temp"), std::vector<std::wstring>()) << "nothing at the look-alike path";
+    EXPECT_FALSE(FileExists(M() + L"temp\\Quorvane.exe"));
+
+    run.Close();
+    EXPECT_EQ(ProcessesStartedFrom(CopyHelper()), std::vector<DWORD>()) << "no Pivotine";
+    EXPECT_EQ(ReadFileBytes(M() + L"Quorvane.exe"), kStandIn);
+    const std::wstring download = M() + L"temp\\Quorvane.exe";
+    EXPECT_EQ(LogLines(run.e.Log().Text(), {L"UpdateThread: ", L"LaunchSelfUpdate: "}),
+              (std::vector<std::wstring>{
+                  L"UpdateThread: Path " + download + L" does not fit the ANSI code page, not downloaded",
+                  L"LaunchSelfUpdate: Path " + download + L" does not fit the ANSI code page, not updated"}));
 }
 
 } // namespace

@@ -83,6 +83,7 @@ constexpr TransferLimits kShortWaits = {2,
                                         kTransferLimits.maxFileBytes,
                                         kTransferLimits.floorBytesPerSecond,
                                         kTransferLimits.floorGraceSeconds,
+                                        kTransferLimits.floorWindowSeconds,
                                         kTransferLimits.catalogueSeconds};
 // libcurl takes the speed over its last five one-second samples, so the bytes
 // of an early reply keep it up for up to six seconds.
@@ -179,14 +180,15 @@ PROGRAM_FOLDER_TEST(TransferBounds, ServerThatNeverAnswersEndsEachTransferWithin
     }
 }
 
-// The floor's grace period cut down to 3 s, so that a trickle is ended within
-// seconds; the floor itself, the low-speed limit and the catalogue's deadline
-// stay the program's own.
+// The floor's grace period and its window cut down to 3 s, so that a trickle
+// is ended within seconds, even after a burst; the floor itself, the low-speed
+// limit and the catalogue's deadline stay the program's own.
 constexpr TransferLimits kShortGrace = {kShortWaits.connectSeconds,
                                         kTransferLimits.lowSpeedBytesPerSecond,
                                         kTransferLimits.lowSpeedSeconds,
                                         kTransferLimits.maxFileBytes,
                                         kTransferLimits.floorBytesPerSecond,
+                                        3,
                                         3,
                                         kTransferLimits.catalogueSeconds};
 // libcurl reports progress at every piece and about once a second in between:
@@ -209,6 +211,29 @@ PROGRAM_FOLDER_TEST(TransferBounds, DrippingServerEndsEachTransferAtTheFloor)
         const DWORD bound = kShortGrace.floorGraceSeconds * 1000;
         EXPECT_GE(took, bound);
         EXPECT_LT(took, bound + kReportMs + kSlackMs);
+    }
+}
+
+// A server that sends 1 MiB at once and then 2 bytes a second: on average the
+// burst would keep the transfer above the floor for some 1,000 s (and the
+// catalogue until its deadline), but its most recent window falls below the
+// floor one window after the burst: the transfer ends within about a window
+// after the grace period, as a time-out, and the next package of the batch
+// installs.
+PROGRAM_FOLDER_TEST(TransferBounds, BurstThenDripEndsEachTransferWithinAWindow)
+{
+    for (const auto& c : kTransfers) {
+        SCOPED_TRACE(c.what);
+        ScriptedReply burst;
+        burst.mode = "endless";
+        burst.lead = std::string(1024 * 1024, 'b');
+        burst.body = "dd";
+        burst.delay = 1;
+        DWORD took = 0;
+        ASSERT_NO_FATAL_FAILURE(TimesOutAheadOfTheNextPackage(c.transfer, burst, kShortGrace, &took));
+        const DWORD grace = kShortGrace.floorGraceSeconds * 1000;
+        EXPECT_GE(took, grace);
+        EXPECT_LT(took, grace + kShortGrace.floorWindowSeconds * 1000 + kReportMs + kSlackMs);
     }
 }
 
@@ -350,6 +375,7 @@ PROGRAM_FOLDER_TEST(TransferBounds, DownloadsStopPastTheSizeLimit)
                                    limit,
                                    kTransferLimits.floorBytesPerSecond,
                                    kTransferLimits.floorGraceSeconds,
+                                   kTransferLimits.floorWindowSeconds,
                                    kTransferLimits.catalogueSeconds};
     const std::string prefix = UniquePrefix();
     const struct {
@@ -416,25 +442,25 @@ PROGRAM_FOLDER_TEST(TransferBounds, TheProgramsSizeLimitIsTwoGiB)
 }
 
 // A slow server that keeps well above the floor (8 KiB a second against 1 KiB)
-// for longer than the grace period: the download completes, and the package
-// installs.
+// for longer than the grace period and a whole window after it: the download
+// completes, and the package installs.
 PROGRAM_FOLDER_TEST(TransferBounds, SteadyDownloadAboveTheFloorCompletes)
 {
     const std::string prefix = UniquePrefix();
-    // 40 KiB stored as they are, so that the archive takes five seconds.
+    // 72 KiB stored as they are, so that the archive takes nine seconds.
     const ServedArchive archive =
         ServeArchive(prefix, "pkg.zip",
                      {{"pkg/"},
                       {"pkg/info.xml", "<vaqplugins/>"},
                       {"pkg/data.bin", "pkg"},
-                      {"pkg/padding.bin", "0123456789abcdef", 2560, "stored"}});
+                      {"pkg/padding.bin", "0123456789abcdef", 4608, "stored"}});
     int n = 0;
     for (const auto& d : kDownloads) {
         SCOPED_TRACE(d.what);
         ScriptedReply steady;
         steady.path = prefix + "/steady" + std::to_string(++n);
         steady.body = ReadFileBytes(archive.path);
-        ASSERT_GT(steady.body.size(), 40u * 1024);
+        ASSERT_GT(steady.body.size(), 72u * 1024);
         steady.mode = "slow";
         steady.piece = 2048;
         steady.delay = 0.25;
@@ -443,7 +469,8 @@ PROGRAM_FOLDER_TEST(TransferBounds, SteadyDownloadAboveTheFloorCompletes)
         const DownloadEnd end = Download(d.target, ServerUrl() + steady.path, archive.md5, kShortGrace);
         const DWORD took = GetTickCount() - start;
         ExpectTransferred(d.target, end, true);
-        EXPECT_GT(took, kShortGrace.floorGraceSeconds * 1000 + kReportMs) << "the floor was looked at on the way";
+        EXPECT_GT(took, (kShortGrace.floorGraceSeconds + kShortGrace.floorWindowSeconds) * 1000 + kReportMs)
+            << "the floor and its window were looked at on the way";
     }
 }
 

@@ -177,6 +177,8 @@ void Script(const ScriptedReply& r)
         j << ",\"delay\":" << r.delay;
     if (r.piece > 0)
         j << ",\"piece\":" << r.piece;
+    if (!r.lead.empty())
+        j << ",\"lead_hex\":" << Json(Hex(r.lead));
     if (r.dropAfter >= 0)
         j << ",\"drop_after\":" << r.dropAfter;
     if (r.mode == "raw")

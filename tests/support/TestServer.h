@@ -29,6 +29,7 @@ struct ScriptedReply {
     // "normal", "no-length" (close-delimited), "chunked", "slow", "drop", "raw",
     // "endless" (the body over and over, close-delimited, until the client goes)
     std::string mode = "normal";
+    std::string lead;                 // endless: bytes sent at once before the first body
     double delay = 0;                 // seconds between pieces (slow, chunked, endless)
     int piece = 0;                    // bytes per piece; 0: the server's default
     long long dropAfter = -1;         // drop: body bytes sent before the cut
