@@ -197,43 +197,35 @@ constexpr DWORD kReportMs = 1000;
 
 // A server that sends 2 bytes a second without end stays above the low-speed
 // limit, but far below the floor: the transfer ends once the grace period is
-// over, as a time-out, and the next package of the batch installs.
-PROGRAM_FOLDER_TEST(TransferBounds, DrippingServerEndsEachTransferAtTheFloor)
+// over, as a time-out, and the next package of the batch installs. So it does
+// when the drip follows a burst of 1 MiB, which on average would keep it above
+// the floor for some 1,000 s (and the catalogue until its deadline): its most
+// recent window falls below the floor one window after the burst, so it ends
+// within about a window after the grace period.
+PROGRAM_FOLDER_TEST(TransferBounds, DrippingServerEndsEachTransferAtTheFloorWhateverCameBefore)
 {
-    for (const auto& c : kTransfers) {
-        SCOPED_TRACE(c.what);
-        ScriptedReply drip;
-        drip.mode = "endless";
-        drip.body = "dd";
-        drip.delay = 1;
-        DWORD took = 0;
-        ASSERT_NO_FATAL_FAILURE(TimesOutAheadOfTheNextPackage(c.transfer, drip, kShortGrace, &took));
-        const DWORD bound = kShortGrace.floorGraceSeconds * 1000;
-        EXPECT_GE(took, bound);
-        EXPECT_LT(took, bound + kReportMs + kSlackMs);
-    }
-}
-
-// A server that sends 1 MiB at once and then 2 bytes a second: on average the
-// burst would keep the transfer above the floor for some 1,000 s (and the
-// catalogue until its deadline), but its most recent window falls below the
-// floor one window after the burst: the transfer ends within about a window
-// after the grace period, as a time-out, and the next package of the batch
-// installs.
-PROGRAM_FOLDER_TEST(TransferBounds, BurstThenDripEndsEachTransferWithinAWindow)
-{
-    for (const auto& c : kTransfers) {
-        SCOPED_TRACE(c.what);
-        ScriptedReply burst;
-        burst.mode = "endless";
-        burst.lead = std::string(1024 * 1024, 'b');
-        burst.body = "dd";
-        burst.delay = 1;
-        DWORD took = 0;
-        ASSERT_NO_FATAL_FAILURE(TimesOutAheadOfTheNextPackage(c.transfer, burst, kShortGrace, &took));
-        const DWORD grace = kShortGrace.floorGraceSeconds * 1000;
-        EXPECT_GE(took, grace);
-        EXPECT_LT(took, grace + kShortGrace.floorWindowSeconds * 1000 + kReportMs + kSlackMs);
+    const struct {
+        const char* what;
+        size_t burst;        // bytes sent at once before the drip
+        DWORD windowsLate;   // how many windows after the grace period it may end
+    } drips[] = {
+        {"a drip", 0, 0},
+        {"a drip after a burst", 1024 * 1024, 1},
+    };
+    for (const auto& d : drips) {
+        for (const auto& c : kTransfers) {
+            SCOPED_TRACE(std::string(d.what) + ", " + c.what);
+            ScriptedReply drip;
+            drip.mode = "endless";
+            drip.lead = std::string(d.burst, 'b');
+            drip.body = "dd";
+            drip.delay = 1;
+            DWORD took = 0;
+            ASSERT_NO_FATAL_FAILURE(TimesOutAheadOfTheNextPackage(c.transfer, drip, kShortGrace, &took));
+            const DWORD grace = kShortGrace.floorGraceSeconds * 1000;
+            EXPECT_GE(took, grace);
+            EXPECT_LT(took, grace + d.windowsLate * kShortGrace.floorWindowSeconds * 1000 + kReportMs + kSlackMs);
+        }
     }
 }
 
