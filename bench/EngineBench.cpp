@@ -16,6 +16,7 @@
 #include "packages/PackageList.h"
 #include "packages/PackagesUpdater.h"
 #include "packages/TextConversion.h"
+#include "platform/mfc/CodePageText.h"
 
 #include <windows.h>
 
@@ -154,27 +155,31 @@ double StepAt(const wchar_t* step)
     return 0;
 }
 
+double SecondsBetween(const LARGE_INTEGER& start, const LARGE_INTEGER& end)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return double(end.QuadPart - start.QuadPart) / frequency.QuadPart;
+}
+
 double Seconds(const LARGE_INTEGER& start)
 {
-    LARGE_INTEGER now, frequency;
+    LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return double(now.QuadPart - start.QuadPart) / frequency.QuadPart;
+    return SecondsBetween(start, now);
+}
+
+// Texts go out as UTF-8, which holds every character exactly.
+std::string Utf8(const std::wstring& text)
+{
+    std::string out;
+    ToCodePageExactly(CP_UTF8, text, &out);
+    return out;
 }
 
 std::wstring Arg(const char* text)
 {
     return AnsiToWide(text, std::strlen(text));
-}
-
-std::string Utf8(const std::wstring& text)
-{
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string out(n > 0 ? n : 0, '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
-    return out;
 }
 
 } // namespace
@@ -209,9 +214,7 @@ int main(int argc, char** argv)
             std::printf("download: the end of the downloads was never shown\n");
             return 1;
         }
-        LARGE_INTEGER frequency;
-        QueryPerformanceFrequency(&frequency);
-        const double seconds = double(window.endOfDownloads.QuadPart - start.QuadPart) / frequency.QuadPart;
+        const double seconds = SecondsBetween(start, window.endOfDownloads);
         const long long bytes = window.archiveBytes;
         std::printf("download %lld bytes %.3f s %.1f MB/s progress-updates %d end-of-downloads-shown %s\n", bytes,
                     seconds, bytes / 1e6 / seconds, window.progressUpdates.load(), Utf8(window.endStatus).c_str());

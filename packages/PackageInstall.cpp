@@ -74,9 +74,21 @@ std::wstring OutermostMissingFolder(const std::wstring& path)
     return missing;
 }
 
-void LogRefusal(const wchar_t* format, const std::wstring& folder, const std::wstring& detail = std::wstring())
+const wchar_t kFolderNotLookedAt[] = L"UnZipFileThread: Folder %s cannot be looked at\n";
+
+// Logs why the folder at a package's path is not replaced; always false.
+bool Refuse(const wchar_t* format, const std::wstring& folder, const std::wstring& detail = std::wstring())
 {
     DebugLog(theApp.m_hConsole, format, folder.c_str(), detail.c_str());
+    return false;
+}
+
+// Whether `held`, the name of the package that `folder` holds, is `name`;
+// when not, the log says which one it holds.
+bool HoldsName(const std::wstring& folder, const std::wstring& held, const std::wstring& name,
+               const wchar_t* otherFormat)
+{
+    return held == name || Refuse(otherFormat, folder, held);
 }
 
 // Whether the folder that exists at a package's path is that package's own,
@@ -93,14 +105,9 @@ bool IsOwnFolder(const std::wstring& folder, const std::wstring& name, OwnFolder
         // ("CAMERA" reaches "camera", "CAME~IYE" reaches "camerapro"). Only a
         // folder stored under exactly the plug-in's name is its own.
         std::wstring stored;
-        if (!StoredName(folder, &stored)) {
-            LogRefusal(L"UnZipFileThread: Folder %s cannot be looked at\n", folder);
-            return false;
-        }
-        if (stored == name)
-            return true;
-        LogRefusal(L"UnZipFileThread: Folder %s is stored as %s\n", folder, stored);
-        return false;
+        if (!StoredName(folder, &stored))
+            return Refuse(kFolderNotLookedAt, folder);
+        return HoldsName(folder, stored, name, L"UnZipFileThread: Folder %s is stored as %s\n");
     }
     case OwnFolderRule::TemplateName: {
         // A folder without a description holds no template. One whose
@@ -112,20 +119,14 @@ bool IsOwnFolder(const std::wstring& folder, const std::wstring& name, OwnFolder
             return true;
         case PathState::Present: {
             std::wstring named;
-            if (!ReadTemplateName(description, &named)) {
-                LogRefusal(L"UnZipFileThread: Folder %s holds a template.xml that names no template\n", folder);
-                return false;
-            }
-            if (named == name)
-                return true;
-            LogRefusal(L"UnZipFileThread: Folder %s holds the template %s\n", folder, named);
-            return false;
+            if (!ReadTemplateName(description, &named))
+                return Refuse(L"UnZipFileThread: Folder %s holds a template.xml that names no template\n", folder);
+            return HoldsName(folder, named, name, L"UnZipFileThread: Folder %s holds the template %s\n");
         }
         case PathState::Unknown:
             break;
         }
-        LogRefusal(L"UnZipFileThread: Folder %s cannot be looked at\n", folder);
-        return false;
+        return Refuse(kFolderNotLookedAt, folder);
     }
     }
     return false;
@@ -296,7 +297,7 @@ void CPackagesUpdater::InstallFolder(InstallJob& job, const std::wstring& unpack
         }
         break;
     case PathState::Unknown:
-        LogRefusal(L"UnZipFileThread: Folder %s cannot be looked at\n", packageFolder);
+        Refuse(kFolderNotLookedAt, packageFolder);
         break;
     }
     FailCopy(job, unpackFolder, packageFolder);

@@ -84,8 +84,8 @@ void CPackagesUpdater::UpdateThread(CPackages* package)
     }
     CreateDirectoryPath(TempFolder());
     // The body of a 2xx reply is stored, within the size limit; the MD5 at
-    // close decides.
-    FILE* file = IsUsableFileName(name) ? std::fopen(ansiPath.c_str(), "wb") : nullptr;
+    // close decides. A name that is no single file name has no path at all.
+    FILE* file = ansiPath.empty() ? nullptr : std::fopen(ansiPath.c_str(), "wb");
     if (file) {
         CTransferBounds bounds(curl, m_transferLimits, m_transferLimits.maxFileBytes);
         BoundedFile sink = {file, &bounds};

@@ -421,16 +421,25 @@ CPackages* AddOffered(EngineUnderTest& e, const std::wstring& name, PackageCateg
     return record;
 }
 
-// The versions at which a fresh local scan, as at the next start, finds a
-// package installed.
-std::vector<std::wstring> ScannedVersions(const std::wstring& name)
+// The records that a fresh local scan, as at the next start, makes of the
+// package `name`.
+std::vector<CPackages*> Scanned(const std::wstring& name)
 {
     PackageList collector;
-    std::vector<std::wstring> versions;
+    std::vector<CPackages*> found;
     for (CPackages* record : ScanLocalPackages(collector)) {
         if (record->m_name == name)
-            versions.push_back(record->m_version);
+            found.push_back(record);
     }
+    return found;
+}
+
+// The versions at which a fresh local scan finds a package installed.
+std::vector<std::wstring> ScannedVersions(const std::wstring& name)
+{
+    std::vector<std::wstring> versions;
+    for (const CPackages* record : Scanned(name))
+        versions.push_back(record->m_version);
     return versions;
 }
 
@@ -828,32 +837,28 @@ std::string TemplateInfo(const std::wstring& name, const std::string& version)
 // offered in a newer version with `archive` and ticked, in the engine's list.
 CPackages* AddScannedOffer(EngineUnderTest& e, const std::wstring& name, const ServedArchive& archive)
 {
-    PackageList collector;
-    for (CPackages* record : ScanLocalPackages(collector)) {
-        if (record->m_name != name)
-            continue;
-        record->m_state = PackageState::UpdateAvailable;
-        record->m_version = L"2.0.0";
-        record->m_url = archive.url;
-        record->m_checksum = archive.md5;
-        record->m_selected = true;
-        e.Packages().Append(record);
-        return record;
+    const std::vector<CPackages*> found = Scanned(name);
+    if (found.empty()) {
+        ADD_FAILURE() << "the scan finds no " << Narrow(name);
+        return nullptr;
     }
-    ADD_FAILURE() << "the scan finds no " << Narrow(name);
-    return nullptr;
+    CPackages* record = found.front();
+    record->m_state = PackageState::UpdateAvailable;
+    record->m_version = L"2.0.0";
+    record->m_url = archive.url;
+    record->m_checksum = archive.md5;
+    record->m_selected = true;
+    e.Packages().Append(record);
+    return record;
 }
 
 // Where a fresh local scan finds the template `name`: its folders and the
 // versions in them.
 std::map<std::wstring, std::wstring> ScannedTemplateFolders(const std::wstring& name)
 {
-    PackageList collector;
     std::map<std::wstring, std::wstring> found;
-    for (CPackages* record : ScanLocalPackages(collector)) {
-        if (record->m_name == name)
-            found[record->m_templateFolder] = record->m_version;
-    }
+    for (const CPackages* record : Scanned(name))
+        found[record->m_templateFolder] = record->m_version;
     return found;
 }
 
